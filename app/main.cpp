@@ -1,0 +1,78 @@
+// Ridgeflip: the executable. Window or headless, options, the main loop.
+#include <csignal>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "app/options.h"
+#include "engine/automation/script.h"
+#include "engine/core/engine.h"
+#include "engine/core/log.h"
+#include "engine/store/settings.h"
+#include "game/game.h"
+
+namespace {
+constexpr double kHeadlessFrame = 1.0 / 60.0;
+}
+
+int main(int argc, char** argv) {
+  using namespace rf;
+  std::vector<std::string> args(argv + 1, argv + argc);
+  std::string error;
+  auto opts = app::parse(args, error);
+  if (!opts) {
+    std::fprintf(stderr, "ridgeflip: %s\n%s", error.c_str(), app::usage());
+    return 2;
+  }
+  if (opts->help) {
+    std::printf("%s", app::usage());
+    return 0;
+  }
+  if (!opts->headless) {
+    std::fprintf(stderr,
+                 "ridgeflip: the window is not built yet; run with --headless (for example "
+                 "--headless --script FILE)\n");
+    return 2;
+  }
+
+  automation::Script script;
+  if (!opts->script.empty()) {
+    try {
+      script = automation::parseFile(opts->script);
+    } catch (const automation::ScriptError& e) {
+      std::fprintf(stderr, "%s\n", e.what());
+      return 1;
+    }
+  }
+
+  Settings& st = settings();
+  st.open(opts->dataDir.empty() ? defaultDataDir() : opts->dataDir);
+
+  game::GameOptions gopts;
+  gopts.level = opts->level;
+  game::registerGame(gopts);
+
+  Engine& eng = Engine::get();
+  auto frame = [&] { eng.frame(kHeadlessFrame); };
+  int status = 0;
+  if (!opts->script.empty()) {
+    automation::Result r = automation::run(script, frame);
+    std::printf("%s\n", r.message.c_str());
+    status = r.passed ? 0 : 1;
+  } else {
+    if (!opts->scene.empty()) {
+      if (!eng.hasScene(opts->scene)) {
+        std::fprintf(stderr, "ridgeflip: no scene \"%s\"\n", opts->scene.c_str());
+        st.close();
+        return 2;
+      }
+      eng.loadSceneNow(opts->scene);
+    } else {
+      eng.loadSceneNow(0);
+    }
+    for (long long i = 0; !eng.quitRequested() && (opts->frames < 0 || i < opts->frames); ++i) frame();
+  }
+  eng.reset();
+  st.close();
+  return status;
+}

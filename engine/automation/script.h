@@ -1,0 +1,75 @@
+// Automation scripts: drive the real game headless, line by line.
+//
+// A script is parsed whole before anything runs: an unknown command, a wrong
+// argument count or an unparsable number fails at once with "FILE:LINE: ...".
+// `#` starts a comment; arguments are separated by spaces; text with spaces
+// goes in double quotes (\" inside quotes is a quote). Each `wait`/`frames`
+// advances frames of exactly 1/60 s. The first failed expectation stops the
+// run with "FILE:LINE: expected ..., found ...".
+//
+// Commands that need a platform module (press, hold, release, key, network,
+// ads, services, push, screenshot, expect text) go through Hooks, which those
+// modules fill in at start-up; an empty hook answers "not available yet".
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+namespace rf {
+class Object;
+}
+
+namespace rf::automation {
+
+struct ScriptError : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
+
+struct Command {
+  int line = 0;
+  std::string name;               // "expect", "wait", ...
+  std::vector<std::string> args;  // after the name, quotes removed
+};
+
+struct Script {
+  std::string file;
+  std::vector<Command> commands;
+};
+
+// Splits one line into words (quotes and comments handled). Throws
+// ScriptError (without the file prefix) on an unterminated quote.
+std::vector<std::string> tokenize(const std::string& line);
+// Parses and checks a whole script. Throws ScriptError "FILE:LINE: ...".
+Script parse(const std::string& file, const std::string& text);
+Script parseFile(const std::string& file);
+
+// Platform hooks. Each returns an empty string on success or what went wrong.
+struct Hooks {
+  std::function<std::string(const std::string& button)> press, hold, release;
+  std::function<std::string(bool down, const std::string& key)> key;
+  std::function<std::string(const std::string& pngFile)> screenshot;
+  std::function<std::string(bool online)> network;
+  std::function<std::string(const std::vector<std::string>& args)> ads, services, push;
+  // The text shown by an object, nullopt when it has no text.
+  std::function<std::optional<std::string>(Object*)> textOf;
+  // Launch as the application does; default: load build index 0.
+  std::function<void()> start;
+  // Extra clean-up for `fresh` besides emptying the stored settings.
+  std::function<void()> fresh;
+};
+Hooks& hooks();
+
+struct Result {
+  bool passed = false;
+  int expectations = 0;
+  std::string message;  // the failure, or "SCRIPT passed (N expectations)"
+};
+
+// Runs a parsed script against the engine; `frame` advances one frame of
+// 1/60 s (the app passes its own loop step, which also renders).
+Result run(const Script& script, const std::function<void()>& frame);
+
+}  // namespace rf::automation

@@ -1,0 +1,252 @@
+// Objects and components: hierarchy, placement, component bookkeeping.
+#include "engine/core/object.h"
+
+#include <algorithm>
+#include <atomic>
+
+#include "engine/core/engine.h"
+#include "engine/core/registry.h"
+
+namespace rf {
+namespace {
+std::atomic<uint64_t> gNextId{1};
+uint64_t gPlacementClock = 1;  // main thread only
+}  // namespace
+
+// ---------------- Component ----------------
+
+void Component::setEnabled(bool on) {
+  if (enabled_ == on) return;
+  enabled_ = on;
+  Engine::get().componentEnabledChanged(this);
+}
+
+bool Component::isActiveAndEnabled() const {
+  return enabled_ && !destroyPending_ && object_ && object_->activeInHierarchy();
+}
+
+const std::string& Component::typeName() const {
+  static const std::string none;
+  const ComponentType* t = Registry::of(*this);
+  return t ? t->name : none;
+}
+
+// ---------------- Object ----------------
+
+Object::Object(std::string n) : name(std::move(n)), id_(gNextId++) {}
+
+Object::~Object() {
+  // Components first, while the object is still whole.
+  components_.clear();
+}
+
+Object* Object::child(int index) const {
+  if (index < 0 || index >= static_cast<int>(children_.size())) return nullptr;
+  return children_[index];
+}
+
+int Object::siblingIndex() const {
+  if (!parent_) return 0;
+  auto& s = parent_->children_;
+  return static_cast<int>(std::find(s.begin(), s.end(), this) - s.begin());
+}
+
+Object* Object::findChild(std::string_view path) const {
+  const Object* cur = this;
+  while (!path.empty()) {
+    size_t slash = path.find('/');
+    std::string_view part = path.substr(0, slash);
+    path = slash == std::string_view::npos ? std::string_view{} : path.substr(slash + 1);
+    if (part.empty() || part == ".") continue;
+    const Object* next = nullptr;
+    for (Object* c : cur->children_)
+      if (c->name == part && !c->destroyPending_) {
+        next = c;
+        break;
+      }
+    if (!next) return nullptr;
+    cur = next;
+  }
+  return const_cast<Object*>(cur);
+}
+
+Object* Object::findDescendant(std::string_view n) const {
+  for (Object* c : children_) {
+    if (c->destroyPending_) continue;
+    if (c->name == n) return c;
+    if (Object* d = c->findDescendant(n)) return d;
+  }
+  return nullptr;
+}
+
+bool Object::isChildOf(const Object* ancestor) const {
+  for (const Object* p = parent_; p; p = p->parent_)
+    if (p == ancestor) return true;
+  return false;
+}
+
+Object* Object::root() {
+  Object* o = this;
+  while (o->parent_) o = o->parent_;
+  return o;
+}
+
+void Object::setParent(Object* p, bool keepWorld) {
+  if (p == parent_ || p == this || (p && p->isChildOf(this))) return;
+  Vec3 wp = position();
+  Quat wr = rotation();
+  Vec3 ws = lossyScale();
+  bool wasActive = activeInHierarchy();
+  Engine& e = Engine::get();
+  if (parent_) {
+    auto& s = parent_->children_;
+    s.erase(std::remove(s.begin(), s.end(), this), s.end());
+  } else if (registered_) {
+    auto& r = persistent_ ? e.keptRoots_ : e.sceneRoots_;
+    r.erase(std::remove(r.begin(), r.end(), this), r.end());
+  }
+  parent_ = p;
+  if (p) {
+    p->children_.push_back(this);
+    persistent_ = false;
+  } else if (registered_) {
+    e.sceneRoots_.push_back(this);
+  }
+  if (keepWorld) {
+    setPosition(wp);
+    setRotation(wr);
+    Vec3 ps = p ? p->lossyScale() : Vec3::one();
+    localScale_ = {ps.x != 0 ? ws.x / ps.x : ws.x, ps.y != 0 ? ws.y / ps.y : ws.y,
+                   ps.z != 0 ? ws.z / ps.z : ws.z};
+  }
+  markDirty();
+  if (registered_) e.activationChanged(this, wasActive);
+}
+
+bool Object::activeInHierarchy() const {
+  for (const Object* o = this; o; o = o->parent_)
+    if (!o->activeSelf_) return false;
+  return true;
+}
+
+void Object::setActive(bool active) {
+  if (activeSelf_ == active) return;
+  bool was = activeInHierarchy();
+  activeSelf_ = active;
+  if (registered_) Engine::get().activationChanged(this, was);
+}
+
+void Object::markDirty() { version_ = ++gPlacementClock; }
+
+uint64_t Object::placementVersion() const {
+  uint64_t v = 0;
+  for (const Object* o = this; o; o = o->parent_) v = std::max(v, o->version_);
+  return v;
+}
+
+void Object::setLocalPosition(Vec3 p) {
+  localPosition_ = p;
+  markDirty();
+}
+void Object::setLocalRotation(Quat q) {
+  localRotation_ = q.normalized();
+  markDirty();
+}
+void Object::setLocalScale(Vec3 s) {
+  localScale_ = s;
+  markDirty();
+}
+
+Mat4 Object::localToWorld() const {
+  Mat4 m = Mat4::trs(localPosition_, localRotation_, localScale_);
+  return parent_ ? parent_->localToWorld() * m : m;
+}
+
+Vec3 Object::position() const { return parent_ ? parent_->transformPoint(localPosition_) : localPosition_; }
+
+void Object::setPosition(Vec3 p) {
+  localPosition_ = parent_ ? parent_->inverseTransformPoint(p) : p;
+  markDirty();
+}
+
+Quat Object::rotation() const { return parent_ ? parent_->rotation() * localRotation_ : localRotation_; }
+
+void Object::setRotation(Quat q) {
+  localRotation_ = (parent_ ? parent_->rotation().inverse() * q.normalized() : q.normalized()).normalized();
+  markDirty();
+}
+
+void Object::setPositionAndRotation(Vec3 p, Quat q) {
+  setPosition(p);
+  setRotation(q);
+}
+
+Vec3 Object::lossyScale() const {
+  return parent_ ? scale(parent_->lossyScale(), localScale_) : localScale_;
+}
+
+Vec3 Object::inverseTransformPoint(Vec3 p) const {
+  // Undo translation, rotation and scale separately: exact for the uniform
+  // and axis-aligned scales the game uses and cheaper than a full inverse.
+  Vec3 local = p;
+  std::vector<const Object*> chain;
+  for (const Object* o = this; o; o = o->parent_) chain.push_back(o);
+  for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+    const Object* o = *it;
+    local = o->localRotation_.inverse() * (local - o->localPosition_);
+    Vec3 s = o->localScale_;
+    local = {s.x != 0 ? local.x / s.x : 0, s.y != 0 ? local.y / s.y : 0, s.z != 0 ? local.z / s.z : 0};
+  }
+  return local;
+}
+
+void Object::translate(Vec3 d, Space space) {
+  if (space == Space::Self) d = rotation() * d;
+  setPosition(position() + d);
+}
+
+void Object::rotate(Vec3 e, Space space) {
+  Quat q = Quat::euler(e);
+  if (space == Space::Self)
+    setLocalRotation(localRotation_ * q);
+  else
+    setRotation(q * rotation());
+}
+
+void Object::rotate(Vec3 axis, float degrees, Space space) {
+  Quat q = Quat::angleAxis(degrees, axis);
+  if (space == Space::Self)
+    setLocalRotation(localRotation_ * q);
+  else
+    setRotation(q * rotation());
+}
+
+void Object::lookAt(Vec3 target, Vec3 up) { setRotation(Quat::lookRotation(target - position(), up)); }
+
+Component* Object::getByTypeName(std::string_view typeName) const {
+  for (auto& c : components_)
+    if (!c->destroyPending_ && c->typeName() == typeName) return c.get();
+  return nullptr;
+}
+
+void Object::attach(std::unique_ptr<Component> c) {
+  Component* raw = c.get();
+  raw->object_ = this;
+  components_.push_back(std::move(c));
+  if (registered_) Engine::get().componentAdded(raw);
+}
+
+void Object::removeComponent(Component* c) { Engine::get().destroy(c); }
+
+void Object::keepAcrossScenes() {
+  if (parent_ || persistent_) return;
+  persistent_ = true;
+  if (registered_) {
+    auto& e = Engine::get();
+    auto& s = e.sceneRoots_;
+    s.erase(std::remove(s.begin(), s.end(), this), s.end());
+    e.keptRoots_.push_back(this);
+  }
+}
+
+}  // namespace rf

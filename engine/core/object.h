@@ -1,0 +1,251 @@
+// Objects, their transforms and their components.
+//
+// Contract:
+// - An object has a name, a tag (default "Untagged"), a layer (0..31, named in
+//   layers.h), an own active flag and a derived "active in hierarchy" flag
+//   (shown: active itself and every ancestor active).
+// - Placement: local position, rotation and scale relative to the parent; the
+//   world values are derived through the parent chain. Euler angles are in
+//   degrees, applied z, x, y, read back in [0, 360).
+// - Components belong to one object. Hooks (see Component) are called by the
+//   engine on the main thread in hierarchy order: parents before children,
+//   children in index order, components in the order they were added.
+// - Destruction takes effect at the end of the frame; a Ref to a destroyed
+//   object or component reads as absent from then on.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <string_view>
+#include <typeindex>
+#include <vector>
+
+#include "engine/core/math.h"
+#include "engine/core/ref.h"
+
+namespace rf {
+
+class Object;
+class Component;
+class FieldReader;
+struct Routine;
+struct TemplateNode;
+
+// A trigger or collision contact as the receiving component sees it.
+struct Contact {
+  Object* other = nullptr;             // the other collider's object
+  Component* otherCollider = nullptr;  // the other collider component
+  Component* collider = nullptr;       // this side's collider component
+  Vec3 point;                          // a contact point in world space (collisions)
+  Vec3 normal;                         // from the other body towards this one (collisions)
+  Vec3 relativeVelocity;               // collisions
+};
+
+enum class Space { Self, World };
+
+class Component : public Lifetime {
+ public:
+  virtual ~Component() = default;
+
+  Object& object() const { return *object_; }
+  bool enabled() const { return enabled_; }
+  void setEnabled(bool on);
+  bool isActiveAndEnabled() const;
+  // The name the type was registered under ("GameController"); "" if none.
+  const std::string& typeName() const;
+
+  // Hooks. awake: creation (first time the object is shown). onEnable /
+  // onDisable: each time the component becomes shown-and-enabled or stops
+  // being so. start: before the first update while enabled. update: each
+  // frame. lateUpdate: after every update and the due delayed calls and
+  // routines. fixedUpdate: each fixed step of 0.02 s, before physics.
+  // onDestroy: once, when destruction takes effect (only if awake ran).
+  virtual void awake() {}
+  virtual void onEnable() {}
+  virtual void onDisable() {}
+  virtual void start() {}
+  virtual void update() {}
+  virtual void lateUpdate() {}
+  virtual void fixedUpdate() {}
+  virtual void onDestroy() {}
+  virtual void onTriggerEnter(const Contact&) {}
+  virtual void onTriggerStay(const Contact&) {}
+  virtual void onTriggerExit(const Contact&) {}
+  virtual void onCollisionEnter(const Contact&) {}
+  virtual void onCollisionStay(const Contact&) {}
+  virtual void onCollisionExit(const Contact&) {}
+
+  // Reads design-time fields from a template. Unknown fields are an error.
+  virtual void load(FieldReader&) {}
+
+  // Delayed call of a registered method after `seconds` of scaled time. It
+  // survives hiding and is dropped with the component.
+  void invoke(std::string_view method, float seconds);
+  void cancelInvoke(std::string_view method = {});
+  bool isInvoking(std::string_view method = {}) const;
+
+  // Routines (C++20 coroutines): the first step runs at once; the routine
+  // ends when its object is hidden or destroyed, or on request.
+  int startRoutine(Routine routine);
+  void stopRoutine(int id);
+  void stopAllRoutines();
+
+  // Engine bookkeeping.
+  bool awoken() const { return awoken_; }
+  bool started() const { return started_; }
+
+ private:
+  friend class Object;
+  friend class Engine;
+  Object* object_ = nullptr;
+  bool enabled_ = true;
+  bool awoken_ = false;
+  bool started_ = false;
+  bool enabledCalled_ = false;  // onEnable ran without a matching onDisable
+  bool destroyPending_ = false;
+};
+
+class Object : public Lifetime {
+ public:
+  explicit Object(std::string name = "Object");
+  ~Object() override;
+
+  std::string name;
+  std::string tag = "Untagged";
+  int layer = 0;
+
+  uint64_t id() const { return id_; }
+  bool compareTag(std::string_view t) const { return tag == t; }
+
+  // --- hierarchy ---
+  Object* parent() const { return parent_; }
+  int childCount() const { return static_cast<int>(children_.size()); }
+  Object* child(int index) const;  // nullptr when out of range
+  const std::vector<Object*>& children() const { return children_; }
+  int siblingIndex() const;
+  // Finds a descendant by name or by a path "A/B/C"; hidden ones included.
+  Object* findChild(std::string_view path) const;
+  // Depth-first search of every descendant by name; hidden ones included.
+  Object* findDescendant(std::string_view name) const;
+  bool isChildOf(const Object* ancestor) const;
+  // Moves this object under `parent` (nullptr: to the root). keepWorld keeps
+  // the world placement, otherwise the local values stay.
+  void setParent(Object* parent, bool keepWorld = true);
+  void detach() { setParent(nullptr, true); }
+  Object* root();
+
+  // --- activation ---
+  bool activeSelf() const { return activeSelf_; }
+  bool activeInHierarchy() const;
+  void setActive(bool active);
+
+  // --- placement ---
+  Vec3 localPosition() const { return localPosition_; }
+  Quat localRotation() const { return localRotation_; }
+  Vec3 localScale() const { return localScale_; }
+  void setLocalPosition(Vec3 p);
+  void setLocalRotation(Quat q);
+  void setLocalScale(Vec3 s);
+  Vec3 localEulerAngles() const { return localRotation_.eulerAngles(); }
+  void setLocalEulerAngles(Vec3 e) { setLocalRotation(Quat::euler(e)); }
+
+  Vec3 position() const;
+  void setPosition(Vec3 p);
+  Quat rotation() const;
+  void setRotation(Quat q);
+  Vec3 eulerAngles() const { return rotation().eulerAngles(); }
+  void setEulerAngles(Vec3 e) { setRotation(Quat::euler(e)); }
+  Vec3 lossyScale() const;
+  void setPositionAndRotation(Vec3 p, Quat q);
+
+  Vec3 forward() const { return rotation() * Vec3::forward(); }
+  Vec3 up() const { return rotation() * Vec3::up(); }
+  Vec3 right() const { return rotation() * Vec3::right(); }
+
+  Mat4 localToWorld() const;
+  Mat4 worldToLocal() const { return localToWorld().inverse(); }
+  Vec3 transformPoint(Vec3 p) const { return localToWorld().transformPoint(p); }
+  Vec3 inverseTransformPoint(Vec3 p) const;
+  Vec3 transformDirection(Vec3 d) const { return rotation() * d; }
+  Vec3 inverseTransformDirection(Vec3 d) const { return rotation().inverse() * d; }
+  void translate(Vec3 delta, Space space = Space::Self);
+  // Rotates by Euler angles (degrees, z then x then y) in the given space.
+  void rotate(Vec3 eulerDegrees, Space space = Space::Self);
+  void rotate(Vec3 axis, float degrees, Space space = Space::Self);
+  void lookAt(Vec3 target, Vec3 up = Vec3::up());
+  // Grows whenever this object's or an ancestor's placement changes (physics
+  // uses it to notice placements the game wrote).
+  uint64_t placementVersion() const;
+
+  // --- components ---
+  template <class T, class... Args>
+  T* add(Args&&... args) {
+    auto c = std::make_unique<T>(std::forward<Args>(args)...);
+    T* raw = c.get();
+    attach(std::move(c));
+    return raw;
+  }
+  template <class T>
+  T* get() const {
+    for (auto& c : components_)
+      if (auto* t = dynamic_cast<T*>(c.get()); t && !c->destroyPending_) return t;
+    return nullptr;
+  }
+  template <class T>
+  std::vector<T*> getAll() const {
+    std::vector<T*> out;
+    for (auto& c : components_)
+      if (auto* t = dynamic_cast<T*>(c.get()); t && !c->destroyPending_) out.push_back(t);
+    return out;
+  }
+  // Depth-first, this object first.
+  template <class T>
+  T* getInChildren(bool includeHidden = false) const {
+    if (includeHidden || activeInHierarchy())
+      if (T* t = get<T>()) return t;
+    for (Object* ch : children_)
+      if (T* t = ch->getInChildren<T>(includeHidden)) return t;
+    return nullptr;
+  }
+  template <class T>
+  void getAllInChildren(std::vector<T*>& out, bool includeHidden = false) const {
+    if (includeHidden || activeInHierarchy())
+      for (T* t : getAll<T>()) out.push_back(t);
+    for (Object* ch : children_) ch->getAllInChildren<T>(out, includeHidden);
+  }
+  Component* getByTypeName(std::string_view typeName) const;
+  const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
+  // Destroys one component at the end of the frame.
+  void removeComponent(Component* c);
+
+  // Takes ownership of a component built elsewhere (templates).
+  void attach(std::unique_ptr<Component> c);
+
+  // Marks this object to survive scene loads (only roots can).
+  void keepAcrossScenes();
+  bool keptAcrossScenes() const { return persistent_; }
+  bool destroyPending() const { return destroyPending_; }
+
+  // The template node this object was made from (for copies), if any.
+  std::shared_ptr<const TemplateNode> source;
+
+ private:
+  friend class Engine;
+  friend class Component;
+  void markDirty();
+
+  uint64_t id_;
+  Object* parent_ = nullptr;
+  std::vector<Object*> children_;
+  bool activeSelf_ = true;
+  bool persistent_ = false;
+  bool destroyPending_ = false;
+  bool registered_ = false;  // known to the engine's object list
+  Vec3 localPosition_;
+  Quat localRotation_;
+  Vec3 localScale_{1, 1, 1};
+  uint64_t version_ = 1;
+  std::vector<std::unique_ptr<Component>> components_;
+};
+
+}  // namespace rf

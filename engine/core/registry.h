@@ -1,0 +1,82 @@
+// The component registry: component types by name, their factories (for
+// templates) and their named methods (for delayed calls, button bindings and
+// the automation command `call`). Each game folder registers its own types.
+//
+//   Registry::add<GameController>("GameController")
+//       .method("InvokePaused", &GameController::InvokePaused)
+//       .method("tutorialFunctin", &GameController::tutorialFunctin);
+//
+// Methods take no argument or one int, float, bool, string or object.
+#pragma once
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <typeindex>
+#include <variant>
+
+#include "engine/core/object.h"
+
+namespace rf {
+
+using CallArg = std::variant<std::monostate, int, float, bool, std::string, Object*>;
+std::string describe(const CallArg& arg);
+
+class ComponentType {
+ public:
+  using Invoker = std::function<bool(Component&, const CallArg&, std::string& error)>;
+  std::string name;
+  std::type_index type = typeid(void);
+  std::function<std::unique_ptr<Component>()> create;  // null for types not made by templates
+  std::map<std::string, Invoker, std::less<>> methods;
+
+  template <class T>
+  ComponentType& method(const std::string& n, void (T::*fn)()) {
+    methods[n] = [fn](Component& c, const CallArg&, std::string&) {
+      (static_cast<T&>(c).*fn)();
+      return true;
+    };
+    return *this;
+  }
+  template <class T, class A>
+  ComponentType& method(const std::string& n, void (T::*fn)(A)) {
+    using V = std::remove_cvref_t<A>;
+    methods[n] = [fn](Component& c, const CallArg& arg, std::string& error) {
+      V v{};
+      if (!convert(arg, v, error)) return false;
+      (static_cast<T&>(c).*fn)(v);
+      return true;
+    };
+    return *this;
+  }
+
+  static bool convert(const CallArg& arg, int& out, std::string& error);
+  static bool convert(const CallArg& arg, float& out, std::string& error);
+  static bool convert(const CallArg& arg, bool& out, std::string& error);
+  static bool convert(const CallArg& arg, std::string& out, std::string& error);
+  static bool convert(const CallArg& arg, Object*& out, std::string& error);
+};
+
+class Registry {
+ public:
+  // Registers T under `name` with a default factory.
+  template <class T>
+  static ComponentType& add(const std::string& name) {
+    ComponentType& t = slot(name, typeid(T));
+    if constexpr (std::is_default_constructible_v<T>) t.create = [] { return std::make_unique<T>(); };
+    return t;
+  }
+  static const ComponentType* find(std::string_view name);
+  static const ComponentType* of(const Component& c);
+  static const ComponentType* of(std::type_index type);
+  // Calls a named method; false with `error` set when the type has no such
+  // method or the argument does not fit.
+  static bool call(Component& c, std::string_view method, const CallArg& arg, std::string& error);
+
+ private:
+  static ComponentType& slot(const std::string& name, std::type_index type);
+};
+
+}  // namespace rf

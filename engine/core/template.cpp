@@ -1,0 +1,416 @@
+// Template loading, building and copying.
+#include "engine/core/template.h"
+
+#include <algorithm>
+#include <fstream>
+#include <map>
+#include <sstream>
+
+#include "engine/core/engine.h"
+#include "engine/core/layers.h"
+#include "engine/core/registry.h"
+
+namespace rf {
+using nlohmann::json;
+
+namespace {
+std::string& contentDirRef() {
+  static std::string dir = RIDGEFLIP_CONTENT_DIR;
+  return dir;
+}
+std::map<std::string, std::shared_ptr<const TemplateNode>>& cache() {
+  static std::map<std::string, std::shared_ptr<const TemplateNode>> c;
+  return c;
+}
+
+const char* typeName(const json& j) {
+  switch (j.type()) {
+    case json::value_t::null: return "null";
+    case json::value_t::boolean: return "a boolean";
+    case json::value_t::string: return "a string";
+    case json::value_t::array: return "an array";
+    case json::value_t::object: return "an object";
+    case json::value_t::discarded: return "nothing";
+    default: return "a number";
+  }
+}
+
+[[noreturn]] void failAt(const std::string& file, const std::string& pointer, const std::string& msg) {
+  throw TemplateError(file + ": " + (pointer.empty() ? "/" : pointer) + ": " + msg);
+}
+
+Vec3 readVec3(const json& j, const std::string& file, const std::string& ptr) {
+  if (j.is_number()) {
+    float s = j.get<float>();
+    return {s, s, s};
+  }
+  if (!j.is_array() || j.size() != 3 || !j[0].is_number() || !j[1].is_number() || !j[2].is_number())
+    failAt(file, ptr, std::string("expected an array of 3 numbers, found ") + typeName(j));
+  return {j[0].get<float>(), j[1].get<float>(), j[2].get<float>()};
+}
+
+struct PendingConfig {
+  Component* component;
+  const json* fields;
+  std::string file, pointer;
+  Object* root;
+};
+
+struct Builder {
+  std::vector<PendingConfig> configs;
+  int depth = 0;
+
+  static void deleteTree(Object* o) {
+    std::vector<Object*> kids = o->children();
+    for (Object* k : kids) deleteTree(k);
+    delete o;
+  }
+
+  // Applies name/tag/layer/active/placement keys of `node` to `o`.
+  void applyCommon(Object* o, const json& node, const std::string& file, const std::string& ptr,
+                   bool withName) {
+    if (auto it = node.find("name"); it != node.end() && withName) {
+      if (!it->is_string()) failAt(file, ptr + "/name", std::string("expected a string, found ") + typeName(*it));
+      o->name = it->get<std::string>();
+    }
+    if (auto it = node.find("tag"); it != node.end()) {
+      if (!it->is_string()) failAt(file, ptr + "/tag", std::string("expected a string, found ") + typeName(*it));
+      o->tag = it->get<std::string>();
+    }
+    if (auto it = node.find("layer"); it != node.end()) {
+      if (!it->is_string()) failAt(file, ptr + "/layer", std::string("expected a layer name, found ") + typeName(*it));
+      int l = layers::byName(it->get<std::string>());
+      if (l < 0) failAt(file, ptr + "/layer", "no free layer for \"" + it->get<std::string>() + "\"");
+      o->layer = l;
+    }
+    if (auto it = node.find("active"); it != node.end()) {
+      if (!it->is_boolean()) failAt(file, ptr + "/active", std::string("expected a boolean, found ") + typeName(*it));
+      o->setActive(it->get<bool>());
+    }
+    if (auto it = node.find("position"); it != node.end())
+      o->setLocalPosition(readVec3(*it, file, ptr + "/position"));
+    if (auto it = node.find("rotation"); it != node.end())
+      o->setLocalRotation(Quat::euler(readVec3(*it, file, ptr + "/rotation")));
+    if (auto it = node.find("scale"); it != node.end()) o->setLocalScale(readVec3(*it, file, ptr + "/scale"));
+  }
+
+  // Builds one node (not yet registered with the engine). `root` is the root
+  // of the template file the node belongs to (nullptr: this node is it).
+  Object* build(const json& node, const std::string& file, const std::string& ptr, Object* root,
+                const std::shared_ptr<const TemplateNode>& doc) {
+    if (++depth > 64) failAt(file, ptr, "templates nest more than 64 deep (a template including itself?)");
+    if (!node.is_object()) failAt(file, ptr, std::string("expected an object node, found ") + typeName(node));
+    static const char* known[] = {"name",     "tag",   "layer",      "active",   "position", "rotation",
+                                  "scale",    "components", "children", "template", "repeat", "comment"};
+    for (auto& [k, v] : node.items())
+      if (std::find(std::begin(known), std::end(known), k) == std::end(known))
+        failAt(file, ptr + "/" + k, "unknown node field \"" + k + "\"");
+
+    Object* o = nullptr;
+    if (auto it = node.find("template"); it != node.end()) {
+      if (!it->is_string())
+        failAt(file, ptr + "/template", std::string("expected a resource path, found ") + typeName(*it));
+      std::shared_ptr<const TemplateNode> sub;
+      try {
+        sub = loadTemplate(it->get<std::string>());
+      } catch (const TemplateError& e) {
+        failAt(file, ptr + "/template", e.what());
+      }
+      o = build(sub->json, sub->file, "", nullptr, sub);
+      const std::string& path = it->get<std::string>();
+      if (!sub->json.contains("name")) o->name = path.substr(path.find_last_of('/') + 1);
+      try {
+        applyCommon(o, node, file, ptr, true);
+      } catch (...) {
+        deleteTree(o);
+        throw;
+      }
+    } else {
+      o = new Object("Object");
+      o->source = std::make_shared<TemplateNode>(TemplateNode{node, file, ptr});
+      (void)doc;
+      try {
+        applyCommon(o, node, file, ptr, true);
+      } catch (...) {
+        delete o;
+        throw;
+      }
+    }
+    Object* ctxRoot = root ? root : o;
+    try {
+      if (auto it = node.find("components"); it != node.end()) {
+        if (!it->is_array())
+          failAt(file, ptr + "/components", std::string("expected an array, found ") + typeName(*it));
+        for (size_t i = 0; i < it->size(); ++i) {
+          const json& cj = (*it)[i];
+          std::string cptr = ptr + "/components/" + std::to_string(i);
+          if (!cj.is_object()) failAt(file, cptr, std::string("expected an object, found ") + typeName(cj));
+          auto t = cj.find("type");
+          if (t == cj.end() || !t->is_string()) failAt(file, cptr + "/type", "missing component type");
+          const ComponentType* ct = Registry::find(t->get<std::string>());
+          if (!ct || !ct->create)
+            failAt(file, cptr + "/type", "unknown component type \"" + t->get<std::string>() + "\"");
+          auto c = ct->create();
+          Component* raw = c.get();
+          o->attach(std::move(c));
+          configs.push_back({raw, &cj, file, cptr, ctxRoot});
+        }
+      }
+      if (auto it = node.find("children"); it != node.end()) {
+        if (!it->is_array())
+          failAt(file, ptr + "/children", std::string("expected an array, found ") + typeName(*it));
+        for (size_t i = 0; i < it->size(); ++i) {
+          const json& ch = (*it)[i];
+          std::string chptr = ptr + "/children/" + std::to_string(i);
+          int count = 1;
+          Vec3 step;
+          if (ch.is_object())
+            if (auto r = ch.find("repeat"); r != ch.end()) {
+              if (!r->is_object() || !r->contains("count") || !(*r)["count"].is_number_integer())
+                failAt(file, chptr + "/repeat", "expected { \"count\": n, \"step\": [dx, dy, dz] }");
+              count = (*r)["count"].get<int>();
+              if (count < 0 || count > 10000) failAt(file, chptr + "/repeat/count", "count out of range 0..10000");
+              if (r->contains("step")) step = readVec3((*r)["step"], file, chptr + "/repeat/step");
+            }
+          for (int k = 0; k < count; ++k) {
+            Object* c = build(ch, file, chptr, ctxRoot, doc);
+            c->setParent(o, false);
+            if (k > 0) c->setLocalPosition(c->localPosition() + step * static_cast<float>(k));
+          }
+        }
+      }
+    } catch (...) {
+      deleteTree(o);
+      throw;
+    }
+    --depth;
+    return o;
+  }
+};
+
+std::string readFile(const std::string& path, bool& ok) {
+  std::ifstream in(path, std::ios::binary);
+  ok = static_cast<bool>(in);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+}  // namespace
+
+// ---------------- FieldReader ----------------
+
+FieldReader::FieldReader(const json& fields, std::string file, std::string pointer, Object* root)
+    : fields_(fields), file_(std::move(file)), pointer_(std::move(pointer)), root_(root) {
+  used_.push_back("type");
+}
+
+bool FieldReader::has(const std::string& key) const { return fields_.contains(key); }
+
+const json& FieldReader::take(const std::string& key) {
+  used_.push_back(key);
+  return fields_.at(key);
+}
+
+void FieldReader::fail(const std::string& key, const std::string& message) const {
+  failAt(file_, pointer_ + "/" + key, message);
+}
+
+float FieldReader::number(const std::string& key, float def) {
+  if (!has(key)) return def;
+  const json& j = take(key);
+  if (!j.is_number()) fail(key, std::string("expected a number, found ") + typeName(j));
+  return j.get<float>();
+}
+
+int FieldReader::integer(const std::string& key, int def) {
+  if (!has(key)) return def;
+  const json& j = take(key);
+  if (!j.is_number_integer()) fail(key, std::string("expected an integer, found ") + typeName(j));
+  return j.get<int>();
+}
+
+bool FieldReader::boolean(const std::string& key, bool def) {
+  if (!has(key)) return def;
+  const json& j = take(key);
+  if (!j.is_boolean()) fail(key, std::string("expected a boolean, found ") + typeName(j));
+  return j.get<bool>();
+}
+
+std::string FieldReader::string(const std::string& key, const std::string& def) {
+  if (!has(key)) return def;
+  const json& j = take(key);
+  if (!j.is_string()) fail(key, std::string("expected a string, found ") + typeName(j));
+  return j.get<std::string>();
+}
+
+std::vector<std::string> FieldReader::strings(const std::string& key) {
+  std::vector<std::string> out;
+  if (!has(key)) return out;
+  const json& j = take(key);
+  if (!j.is_array()) fail(key, std::string("expected an array of strings, found ") + typeName(j));
+  for (auto& e : j) {
+    if (!e.is_string()) fail(key, "expected an array of strings");
+    out.push_back(e.get<std::string>());
+  }
+  return out;
+}
+
+std::vector<float> FieldReader::numbers(const std::string& key) {
+  std::vector<float> out;
+  if (!has(key)) return out;
+  const json& j = take(key);
+  if (!j.is_array()) fail(key, std::string("expected an array of numbers, found ") + typeName(j));
+  for (auto& e : j) {
+    if (!e.is_number()) fail(key, "expected an array of numbers");
+    out.push_back(e.get<float>());
+  }
+  return out;
+}
+
+Vec2 FieldReader::vec2(const std::string& key, Vec2 def) {
+  if (!has(key)) return def;
+  const json& j = take(key);
+  if (!j.is_array() || j.size() != 2 || !j[0].is_number() || !j[1].is_number())
+    fail(key, std::string("expected an array of 2 numbers, found ") + typeName(j));
+  return {j[0].get<float>(), j[1].get<float>()};
+}
+
+Vec3 FieldReader::vec3(const std::string& key, Vec3 def) {
+  if (!has(key)) return def;
+  return readVec3(take(key), file_, pointer_ + "/" + key);
+}
+
+Color FieldReader::color(const std::string& key, Color def) {
+  if (!has(key)) return def;
+  const json& j = take(key);
+  if (!j.is_array() || (j.size() != 3 && j.size() != 4))
+    fail(key, std::string("expected a colour [r, g, b] or [r, g, b, a], found ") + typeName(j));
+  for (auto& e : j)
+    if (!e.is_number()) fail(key, "expected a colour of numbers");
+  return {j[0].get<float>(), j[1].get<float>(), j[2].get<float>(), j.size() == 4 ? j[3].get<float>() : 1.0f};
+}
+
+Quat FieldReader::rotation(const std::string& key, Quat def) {
+  if (!has(key)) return def;
+  return Quat::euler(readVec3(take(key), file_, pointer_ + "/" + key));
+}
+
+Object* FieldReader::object(const std::string& key) {
+  if (!has(key)) return nullptr;
+  const json& j = take(key);
+  if (j.is_null()) return nullptr;
+  if (!j.is_string()) fail(key, std::string("expected an object path, found ") + typeName(j));
+  std::string path = j.get<std::string>();
+  Object* o = (path == "." || path.empty()) ? root_ : root_->findChild(path);
+  if (!o) fail(key, "no object \"" + path + "\" in this template");
+  return o;
+}
+
+std::vector<Object*> FieldReader::objects(const std::string& key) {
+  std::vector<Object*> out;
+  if (!has(key)) return out;
+  const json& j = take(key);
+  if (!j.is_array()) fail(key, std::string("expected an array of object paths, found ") + typeName(j));
+  for (auto& e : j) {
+    if (!e.is_string()) fail(key, "expected an array of object paths");
+    std::string path = e.get<std::string>();
+    Object* o = (path == "." || path.empty()) ? root_ : root_->findChild(path);
+    if (!o) fail(key, "no object \"" + path + "\" in this template");
+    out.push_back(o);
+  }
+  return out;
+}
+
+const json* FieldReader::raw(const std::string& key) {
+  if (!has(key)) return nullptr;
+  return &take(key);
+}
+
+void FieldReader::finish() const {
+  for (auto& [k, v] : fields_.items())
+    if (std::find(used_.begin(), used_.end(), k) == used_.end() && k != "comment")
+      failAt(file_, pointer_ + "/" + k, "unknown field \"" + k + "\"");
+}
+
+// ---------------- loading ----------------
+
+const std::string& contentDir() { return contentDirRef(); }
+void setContentDir(std::string dir) {
+  contentDirRef() = std::move(dir);
+  cache().clear();
+}
+void clearTemplateCache() { cache().clear(); }
+
+std::shared_ptr<const TemplateNode> loadTemplate(const std::string& resourcePath) {
+  if (auto it = cache().find(resourcePath); it != cache().end()) return it->second;
+  if (resourcePath.empty() || resourcePath.find("..") != std::string::npos || resourcePath[0] == '/')
+    throw TemplateError("template \"" + resourcePath + "\": not a resource path under content/");
+  std::string file = contentDir() + "/" + resourcePath + ".json";
+  bool ok = false;
+  std::string text = readFile(file, ok);
+  if (!ok) throw TemplateError(file + ": cannot be read (no such template \"" + resourcePath + "\")");
+  json j;
+  try {
+    j = json::parse(text);
+  } catch (const json::parse_error& e) {
+    size_t line = 1, col = 1;
+    for (size_t i = 0; i < e.byte && i <= text.size(); ++i) {
+      if (i > 0 && text[i - 1] == '\n') {
+        ++line;
+        col = 1;
+      } else if (i > 0) {
+        ++col;
+      }
+    }
+    std::string what = e.what();
+    if (auto p = what.find("syntax error"); p != std::string::npos) what = what.substr(p);
+    throw TemplateError(file + ":" + std::to_string(line) + ":" + std::to_string(col) + ": malformed JSON: " + what);
+  }
+  auto node = std::make_shared<TemplateNode>(TemplateNode{std::move(j), file, ""});
+  cache()[resourcePath] = node;
+  return node;
+}
+
+namespace {
+Object* buildAndShow(const json& node, const std::string& file, const std::string& ptr,
+                     const std::shared_ptr<const TemplateNode>& doc, const std::string& rootName,
+                     Object* parent, const Vec3* pos, const Quat* rot) {
+  Builder b;
+  Object* root = b.build(node, file, ptr, nullptr, doc);
+  try {
+    for (auto& pc : b.configs) {
+      FieldReader r(*pc.fields, pc.file, pc.pointer, pc.root);
+      pc.component->load(r);
+      r.finish();
+    }
+  } catch (...) {
+    Builder::deleteTree(root);
+    throw;
+  }
+  root->name = rootName;
+  if (pos) root->setLocalPosition(*pos);
+  if (rot) root->setLocalRotation(*rot);
+  Object* shown = Engine::get().adopt(std::unique_ptr<Object>(root), parent);
+  if (parent && (pos || rot)) {
+    // pos/rot are world values.
+    if (pos) shown->setPosition(*pos);
+    if (rot) shown->setRotation(*rot);
+  }
+  return shown;
+}
+}  // namespace
+
+Object* instantiate(const std::string& resourcePath, Object* parent) {
+  auto doc = loadTemplate(resourcePath);
+  std::string base = resourcePath.substr(resourcePath.find_last_of('/') + 1);
+  return buildAndShow(doc->json, doc->file, "", doc, base + "(Clone)", parent, nullptr, nullptr);
+}
+
+Object* instantiateCopy(const Object& original, Vec3 pos, Quat rot, Object* parent) {
+  if (!original.source) throw TemplateError("object \"" + original.name + "\" was not made from a template");
+  const TemplateNode& n = *original.source;
+  return buildAndShow(n.json, n.file, n.pointer, original.source, original.name + "(Clone)", parent, &pos, &rot);
+}
+
+}  // namespace rf

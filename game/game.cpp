@@ -1,0 +1,10 @@
+// Registers the game's components and scenes.
+#include "game/game.h"
+
+#include "game/scenes/scenes.h"
+
+namespace rf::game {
+
+void registerGame(const GameOptions& options) { registerScenes(options); }
+
+}  // namespace rf::game
