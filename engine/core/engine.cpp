@@ -203,7 +203,11 @@ void Engine::componentEnabledChanged(Component* c) {
 }
 
 void Engine::resumeActivation() {
-  if (suspended_ > 0) --suspended_;
+  if (suspended_ == 0 || --suspended_ > 0) return;
+  // Show what was built meanwhile, in hierarchy order; activation is
+  // idempotent for objects that were already awake.
+  for (Object* r : roots())
+    if (r->activeSelf_) activate(r);
 }
 
 void Engine::runStarts() {
@@ -503,14 +507,10 @@ void Engine::doSceneLoad(int index) {
                  invokes_.end());
   activeName_ = entry->name;
   activeIndex_ = entry->index;
-  size_t firstNew = sceneRoots_.size();
   suspendActivation();
   SceneBuilder build = entry->build;  // the builder may register scenes
   if (build) build();
   resumeActivation();
-  std::vector<Object*> fresh(sceneRoots_.begin() + static_cast<long>(firstNew), sceneRoots_.end());
-  for (Object* r : fresh)
-    if (r->activeSelf_) activate(r);
   for (System* s : std::vector<System*>(systems_)) s->sceneLoaded();
   auto callbacks = sceneLoaded_;
   for (auto& [id, fn] : callbacks) fn(activeName_, activeIndex_);

@@ -1,0 +1,132 @@
+// Hook order, activation, destruction and lookups.
+#include "fixture.h"
+
+namespace rf::test {
+namespace {
+
+using Strings = std::vector<std::string>;
+
+Recorder* addRecorder(Object* o, const std::string& label) { return o->add<Recorder>(label); }
+
+TEST_F(EngineTest, HooksRunInDocumentedOrderOverAFrameWithAFixedStep) {
+  Engine& e = Engine::get();
+  Object* parent = e.create("Parent");
+  addRecorder(parent, "p");
+  Object* child = e.create("Child", parent);
+  addRecorder(child, "c");
+  // Adding to a shown object wakes the component at once.
+  EXPECT_EQ(journal(), (Strings{"p.awake", "p.enable", "c.awake", "c.enable"}));
+  journal().clear();
+  // 0.02 s of scaled time owed after 2 frames of 1/60 s: first frame has no
+  // fixed step, the second has one.
+  frames(2);
+  EXPECT_EQ(journal(), (Strings{"p.start", "c.start", "p.update", "c.update", "p.late", "c.late",  //
+                                "p.fixed", "c.fixed", "p.update", "c.update", "p.late", "c.late"}));
+  journal().clear();
+  parent->setActive(false);
+  EXPECT_EQ(journal(), (Strings{"p.disable", "c.disable"}));
+  journal().clear();
+  e.destroy(parent);
+  EXPECT_TRUE(journal().empty()) << "destruction waits for the end of the frame";
+  Ref<Object> ref(child);
+  frames(1);
+  EXPECT_EQ(journal(), (Strings{"c.destroy", "p.destroy"}));
+  EXPECT_FALSE(ref);
+}
+
+TEST_F(EngineTest, HiddenObjectWakesWhenFirstShownAndStartsOnlyOnce) {
+  Engine& e = Engine::get();
+  e.suspendActivation();
+  Object* o = e.create("O");
+  o->setActive(false);
+  addRecorder(o, "o");
+  e.resumeActivation();
+  frames(1);
+  EXPECT_TRUE(journal().empty());
+  o->setActive(true);
+  frames(1);
+  o->setActive(false);
+  o->setActive(true);
+  frames(1);
+  EXPECT_EQ(only("awake").size(), 1u);
+  EXPECT_EQ(only("enable").size(), 2u);
+  EXPECT_EQ(only("start").size(), 1u);
+  EXPECT_EQ(only("update").size(), 2u);
+}
+
+TEST_F(EngineTest, DisabledComponentGetsNoUpdatesButKeepsObjectShown) {
+  Object* o = Engine::get().create("O");
+  Recorder* r = addRecorder(o, "o");
+  r->setEnabled(false);
+  frames(3);
+  EXPECT_TRUE(only("update").empty());
+  EXPECT_TRUE(only("start").empty());
+  r->setEnabled(true);
+  frames(1);
+  EXPECT_EQ(only("start").size(), 1u);
+  EXPECT_EQ(only("update").size(), 1u);
+}
+
+TEST_F(EngineTest, LookupsFollowShownStateAndHierarchyOrder) {
+  Engine& e = Engine::get();
+  Object* a = e.create("Same");
+  a->tag = "T";
+  Object* b = e.create("Holder");
+  Object* inner = e.create("Same", b);
+  inner->tag = "T";
+  EXPECT_EQ(e.find("Same"), a);
+  EXPECT_EQ(e.findWithTag("T"), a);
+  a->setActive(false);
+  EXPECT_EQ(e.find("Same"), inner) << "only shown objects are found by name";
+  EXPECT_EQ(e.findWithTag("T"), inner);
+  EXPECT_EQ(e.findAny("Same"), a) << "findAny includes hidden ones";
+  b->setActive(false);
+  EXPECT_EQ(e.find("Same"), nullptr);
+  EXPECT_EQ(b->findChild("Same"), inner) << "named children are found while hidden";
+  EXPECT_EQ(b->child(0), inner);
+  EXPECT_EQ(b->child(1), nullptr);
+}
+
+TEST_F(EngineTest, SceneLoadReplacesSceneKeepsSurvivorsAndNotifiesAfterwards) {
+  Engine& e = Engine::get();
+  e.registerScene(0, "First", [] {
+    Object* keep = Engine::get().create("Keeper");
+    keep->keepAcrossScenes();
+    Engine::get().create("Gone");
+  });
+  e.registerScene(1, "Second", [] { Engine::get().create("Fresh"); });
+  std::vector<std::string> loaded;
+  int id = e.onSceneLoaded([&](const std::string& n, int) { loaded.push_back(n); });
+  e.loadSceneNow("First");
+  Ref<Object> gone(e.find("Gone"));
+  ASSERT_TRUE(e.loadScene("Second"));
+  EXPECT_TRUE(e.find("Gone")) << "the load waits for the end of the frame";
+  frames(1);
+  EXPECT_EQ(e.activeSceneName(), "Second");
+  EXPECT_FALSE(gone);
+  EXPECT_TRUE(e.find("Keeper"));
+  EXPECT_TRUE(e.find("Fresh"));
+  EXPECT_EQ(loaded, (Strings{"First", "Second"}));
+  EXPECT_FALSE(e.loadScene("Nowhere"));
+  EXPECT_FALSE(e.loadScene(7));
+  e.removeSceneLoaded(id);
+}
+
+TEST_F(EngineTest, PlacementComposesThroughParentsAndSurvivesReparenting) {
+  Engine& e = Engine::get();
+  Object* p = e.create("P");
+  p->setLocalPosition({10, 0, 0});
+  p->setLocalRotation(Quat::euler(0, 0, 90));
+  Object* c = e.create("C", p);
+  c->setLocalPosition({1, 0, 0});
+  Vec3 w = c->position();
+  EXPECT_NEAR(w.x, 10, 1e-5);
+  EXPECT_NEAR(w.y, 1, 1e-5);
+  EXPECT_NEAR(c->inverseTransformPoint(w).x, 0, 1e-5);
+  c->detach();
+  EXPECT_NEAR(c->position().y, 1, 1e-5) << "detach keeps the world placement";
+  EXPECT_NEAR(c->eulerAngles().z, 90, 1e-3);
+}
+
+}  // namespace
+}  // namespace rf::test
