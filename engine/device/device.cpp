@@ -1,0 +1,75 @@
+// Device services on desktop.
+#include "engine/device/device.h"
+
+#include <spawn.h>
+#include <sys/wait.h>
+
+#include <algorithm>
+#include <cctype>
+
+#include "engine/core/engine.h"
+#include "engine/core/log.h"
+#include "engine/store/settings.h"
+
+extern char** environ;
+
+namespace rf::device {
+namespace {
+bool gReachable = true;
+bool gLaunch = false;
+std::vector<std::string>& opened() {
+  static std::vector<std::string> v;
+  return v;
+}
+}  // namespace
+
+Reachability internetReachability() {
+  return gReachable ? Reachability::ViaLocalAreaNetwork : Reachability::NotReachable;
+}
+
+void setInternetReachable(bool reachable) { gReachable = reachable; }
+
+bool isSafeAddress(const std::string& url) {
+  std::string lower = url.substr(0, 8);
+  std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
+  size_t rest;
+  if (lower.rfind("https://", 0) == 0) rest = 8;
+  else if (lower.rfind("http://", 0) == 0) rest = 7;
+  else return false;
+  if (url.size() <= rest || url.size() > 2048) return false;
+  for (unsigned char c : url)
+    if (c <= 0x20 || c == 0x7f) return false;
+  return true;
+}
+
+bool openURL(const std::string& url) {
+  if (!isSafeAddress(url)) {
+    log::error("openURL refused \"" + url + "\": only http and https addresses are opened");
+    return false;
+  }
+  opened().push_back(url);
+  log::info("openURL " + url);
+  if (!gLaunch) return true;
+  pid_t pid;
+  const char* argv[] = {"xdg-open", url.c_str(), nullptr};
+  if (posix_spawnp(&pid, "xdg-open", nullptr, nullptr, const_cast<char**>(argv), environ) != 0) {
+    log::warning("openURL: xdg-open could not be started");
+    return false;
+  }
+  // Reap it without blocking the frame for long: xdg-open returns at once.
+  int status;
+  waitpid(pid, &status, WNOHANG);
+  return true;
+}
+
+const std::vector<std::string>& openedAddresses() { return opened(); }
+
+void setLaunchBrowser(bool launch) { gLaunch = launch; }
+
+void quit() {
+  settings().flush();
+  log::info("application quit");
+  Engine::get().requestQuit();
+}
+
+}  // namespace rf::device
