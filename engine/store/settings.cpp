@@ -1,0 +1,605 @@
+// The stored settings: an in-memory map, plus a background writer that copies
+// changes to SQLite.
+//
+// On disk: one table, settings(key TEXT PRIMARY KEY, type INTEGER, ival
+// INTEGER, fval REAL, sval TEXT). type is 1 (int, in ival), 2 (float) or 3
+// (string, in sval). A float is stored as the double of its value in fval and,
+// because SQLite turns -0.0 into 0 and NaN into NULL, also as its 32-bit
+// pattern in ival; on load fval decides the value and the pattern only restores
+// the sign of a zero or the payload of a NaN.
+//
+// Threads: the game's reads and writes take mutex_ for a map lookup and
+// nothing else. Changes since the last batch collect in pending_; whoever
+// writes (the writer thread every second, or flush()) holds ioMutex_, swaps
+// pending_ out under mutex_ and writes it without holding mutex_. Taking and
+// writing a batch under one ioMutex_ keeps batches in order.
+#include "engine/store/settings.h"
+
+#include <pthread.h>
+#include <pwd.h>
+#include <sqlite3.h>
+#include <unistd.h>
+
+#include <bit>
+#include <chrono>
+#include <climits>
+#include <cmath>
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+#include <utility>
+
+#include "engine/core/log.h"
+
+namespace fs = std::filesystem;
+
+namespace rf {
+namespace {
+
+constexpr int kTypeInt = 1;
+constexpr int kTypeFloat = 2;
+constexpr int kTypeString = 3;
+constexpr auto kWriteInterval = std::chrono::seconds(1);
+constexpr int kBusyTimeoutMs = 1000;
+const char* const kFileName = "settings.db";
+
+bool sameValue(const Settings::Value& a, const Settings::Value& b) {
+  if (a.index() != b.index()) return false;
+  if (auto* f = std::get_if<float>(&a))
+    return std::bit_cast<std::uint32_t>(*f) == std::bit_cast<std::uint32_t>(std::get<float>(b));
+  return a == b;
+}
+
+bool isCorruptCode(int rc) {
+  int primary = rc & 0xff;
+  return primary == SQLITE_CORRUPT || primary == SQLITE_NOTADB;
+}
+
+// Result of opening or reading a database: fine, unreadable content (moved
+// aside), or a failure of the surroundings (busy, I/O, permissions) that says
+// nothing about the file, which is then left alone.
+enum class Outcome { Ok, Corrupt, Failed };
+struct Result {
+  Outcome outcome = Outcome::Ok;
+  std::string reason;
+};
+
+Result sqliteFailure(sqlite3* db, int rc) {
+  std::string msg = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
+  return {isCorruptCode(rc) ? Outcome::Corrupt : Outcome::Failed, msg};
+}
+Result corrupt(std::string reason) {
+  return {Outcome::Corrupt, std::move(reason)};
+}
+
+// A prepared statement that finalizes itself.
+class Stmt {
+ public:
+  Stmt() = default;
+  Stmt(const Stmt&) = delete;
+  Stmt& operator=(const Stmt&) = delete;
+  ~Stmt() { sqlite3_finalize(s_); }
+  int prepare(sqlite3* db, const char* sql) {
+    finalize();
+    return sqlite3_prepare_v2(db, sql, -1, &s_, nullptr);
+  }
+  void finalize() {
+    sqlite3_finalize(s_);
+    s_ = nullptr;
+  }
+  sqlite3_stmt* get() const { return s_; }
+
+ private:
+  sqlite3_stmt* s_ = nullptr;
+};
+
+// Runs a statement that returns at most one interesting row, yielding the
+// first column of the first row as text.
+Result queryText(sqlite3* db, const char* sql, std::string* first) {
+  Stmt st;
+  int rc = st.prepare(db, sql);
+  if (rc != SQLITE_OK) return sqliteFailure(db, rc);
+  rc = sqlite3_step(st.get());
+  if (rc == SQLITE_ROW) {
+    if (first) {
+      auto* text = sqlite3_column_text(st.get(), 0);
+      *first = text ? reinterpret_cast<const char*>(text) : "";
+    }
+    return {};
+  }
+  if (rc == SQLITE_DONE) {
+    if (first) first->clear();
+    return {};
+  }
+  return sqliteFailure(db, rc);
+}
+
+// An empty database is fine (the table is created later); any other must
+// hold our table.
+Result checkSchema(sqlite3* db, bool* hasTable) {
+  Stmt st;
+  int rc = st.prepare(db, "SELECT name FROM sqlite_master WHERE type = 'table'");
+  if (rc != SQLITE_OK) return sqliteFailure(db, rc);
+  bool found = false, others = false;
+  while ((rc = sqlite3_step(st.get())) == SQLITE_ROW) {
+    auto* name = reinterpret_cast<const char*>(sqlite3_column_text(st.get(), 0));
+    if (name && std::string_view(name) == "settings")
+      found = true;
+    else
+      others = true;
+  }
+  if (rc != SQLITE_DONE) return sqliteFailure(db, rc);
+  *hasTable = found;
+  if (!found) return others ? corrupt("it has no settings table") : Result{};
+
+  // The columns we read and write must exist, with the key as the only
+  // primary key (replacing a row relies on it).
+  rc = st.prepare(db, "SELECT name, pk FROM pragma_table_info('settings')");
+  if (rc != SQLITE_OK) return sqliteFailure(db, rc);
+  int seen = 0;
+  bool keyIsPk = false, otherPk = false;
+  while ((rc = sqlite3_step(st.get())) == SQLITE_ROW) {
+    std::string name = reinterpret_cast<const char*>(sqlite3_column_text(st.get(), 0));
+    bool pk = sqlite3_column_int(st.get(), 1) != 0;
+    static const char* const kColumns[] = {"key", "type", "ival", "fval", "sval"};
+    for (int i = 0; i < 5; ++i)
+      if (name == kColumns[i]) seen |= 1 << i;
+    if (pk && name == "key")
+      keyIsPk = true;
+    else if (pk)
+      otherPk = true;
+  }
+  if (rc != SQLITE_DONE) return sqliteFailure(db, rc);
+  if (seen != 0x1f || !keyIsPk || otherPk) return corrupt("its settings table has the wrong columns");
+  return {};
+}
+
+// One row into a value; false when the row does not make sense.
+bool decodeRow(sqlite3_stmt* st, std::string* key, Settings::Value* value) {
+  if (sqlite3_column_type(st, 0) != SQLITE_TEXT || sqlite3_column_type(st, 1) != SQLITE_INTEGER) return false;
+  auto* k = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+  key->assign(k, static_cast<std::size_t>(sqlite3_column_bytes(st, 0)));
+  sqlite3_int64 type = sqlite3_column_int64(st, 1);
+  int ivalType = sqlite3_column_type(st, 2);
+  sqlite3_int64 ival = sqlite3_column_int64(st, 2);
+  if (type == kTypeInt) {
+    if (ivalType != SQLITE_INTEGER || ival < INT_MIN || ival > INT_MAX) return false;
+    *value = static_cast<int>(ival);
+    return true;
+  }
+  if (type == kTypeFloat) {
+    bool hasBits = ivalType == SQLITE_INTEGER && ival >= 0 && ival <= UINT32_MAX;
+    float fromBits = std::bit_cast<float>(static_cast<std::uint32_t>(hasBits ? ival : 0));
+    int fvalType = sqlite3_column_type(st, 3);
+    if (fvalType == SQLITE_NULL) {  // a NaN
+      if (!hasBits || !std::isnan(fromBits)) return false;
+      *value = fromBits;
+      return true;
+    }
+    if (fvalType != SQLITE_FLOAT && fvalType != SQLITE_INTEGER) return false;
+    float f = static_cast<float>(sqlite3_column_double(st, 3));
+    *value = hasBits && fromBits == f ? fromBits : f;
+    return true;
+  }
+  if (type == kTypeString) {
+    if (sqlite3_column_type(st, 4) != SQLITE_TEXT) return false;
+    auto* s = reinterpret_cast<const char*>(sqlite3_column_text(st, 4));
+    *value = std::string(s, static_cast<std::size_t>(sqlite3_column_bytes(st, 4)));
+    return true;
+  }
+  return false;
+}
+
+// Checks the file and reads every row. On a writable connection then sets
+// the journal mode and creates the table of an empty database; the checks come
+// first so that a file we reject is moved aside exactly as we found it.
+Result loadAll(sqlite3* db, bool writable, std::unordered_map<std::string, Settings::Value>* out) {
+  sqlite3_busy_timeout(db, kBusyTimeoutMs);
+  std::string text;
+  if (Result r = queryText(db, "PRAGMA quick_check", &text); r.outcome != Outcome::Ok) return r;
+  if (text != "ok") return corrupt("integrity check: " + text);
+
+  bool hasTable = false;
+  if (Result r = checkSchema(db, &hasTable); r.outcome != Outcome::Ok) return r;
+  if (hasTable) {
+    Stmt st;
+    int rc = st.prepare(db, "SELECT key, type, ival, fval, sval FROM settings");
+    if (rc != SQLITE_OK) return sqliteFailure(db, rc);
+    std::string key;
+    Settings::Value value;
+    while ((rc = sqlite3_step(st.get())) == SQLITE_ROW) {
+      if (!decodeRow(st.get(), &key, &value)) return corrupt("a row has values of the wrong type");
+      (*out)[key] = std::move(value);
+    }
+    if (rc != SQLITE_DONE) return sqliteFailure(db, rc);
+  }
+  if (!writable) return {};
+
+  if (Result r = queryText(db, "PRAGMA journal_mode=WAL", &text); r.outcome != Outcome::Ok) return r;
+  if (text != "wal") rf::log::warning("settings database keeps journal mode " + text + " (WAL unavailable)");
+  if (Result r = queryText(db, "PRAGMA synchronous=FULL", nullptr); r.outcome != Outcome::Ok) return r;
+  if (!hasTable) {
+    int rc = sqlite3_exec(db,
+                          "CREATE TABLE settings(key TEXT PRIMARY KEY NOT NULL, type INTEGER NOT NULL, "
+                          "ival INTEGER, fval REAL, sval TEXT)",
+                          nullptr, nullptr, nullptr);
+    if (rc != SQLITE_OK) return sqliteFailure(db, rc);
+  }
+  return {};
+}
+
+std::string uriEscape(const std::string& path) {
+  static const char* const kHex = "0123456789ABCDEF";
+  std::string out;
+  for (unsigned char c : path) {
+    bool plain = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+    if (plain || c == '/' || c == '.' || c == '_' || c == '-' || c == '~') {
+      out += static_cast<char>(c);
+    } else {
+      out += '%';
+      out += kHex[c >> 4];
+      out += kHex[c & 15];
+    }
+  }
+  return out;
+}
+
+// Reads a database we may not write. A WAL database in a read-only directory
+// cannot create its shared-memory file; then it is read as immutable.
+Result loadReadOnly(const std::string& path, std::unordered_map<std::string, Settings::Value>* out) {
+  std::error_code ec;
+  fs::path absolute = fs::absolute(path, ec);
+  std::string uri = "file:" + uriEscape(ec ? path : absolute.string()) + "?mode=ro";
+  Result r;
+  for (const char* extra : {"", "&immutable=1"}) {
+    sqlite3* db = nullptr;
+    int rc = sqlite3_open_v2((uri + extra).c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
+    out->clear();
+    r = rc == SQLITE_OK ? loadAll(db, false, out) : sqliteFailure(db, rc);
+    sqlite3_close(db);
+    if (r.outcome != Outcome::Failed) break;
+  }
+  return r;
+}
+
+// Moves <path> (and its -wal, -shm and -journal files) to
+// <path>.corrupt-<unix time>; returns the new name, or empty with *error set.
+std::string moveAside(const std::string& path, std::string* error) {
+  std::string base = path + ".corrupt-" + std::to_string(static_cast<long long>(std::time(nullptr)));
+  std::string target = base;
+  std::error_code ec;
+  for (int n = 2; fs::exists(fs::symlink_status(target, ec)); ++n) target = base + "-" + std::to_string(n);
+  fs::rename(path, target, ec);
+  if (ec) {
+    *error = ec.message();
+    return {};
+  }
+  for (const char* suffix : {"-wal", "-shm", "-journal"}) {
+    if (!fs::exists(fs::symlink_status(path + suffix, ec))) continue;
+    fs::rename(path + suffix, target + suffix, ec);
+    if (ec) fs::remove(path + suffix, ec);  // must not be applied to the fresh database
+  }
+  return target;
+}
+
+}  // namespace
+
+// The open connection and its prepared statements; used only under ioMutex_.
+struct Settings::Db {
+  sqlite3* conn = nullptr;
+  std::string path;
+  Stmt upsert, erase, eraseAll;
+  bool failing = false;  // the last batch could not be written
+
+  ~Db() {
+    upsert.finalize();
+    erase.finalize();
+    eraseAll.finalize();
+    sqlite3_close(conn);
+  }
+
+  static Result open(const std::string& path, std::unordered_map<std::string, Value>* out,
+                     std::unique_ptr<Db>* result) {
+    auto db = std::make_unique<Db>();
+    db->path = path;
+    int rc = sqlite3_open_v2(path.c_str(), &db->conn, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+    if (rc != SQLITE_OK) return sqliteFailure(db->conn, rc);
+    // Closing a rejected database must not checkpoint its WAL into it: both
+    // are moved aside as they are.
+    sqlite3_db_config(db->conn, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+    if (Result r = loadAll(db->conn, true, out); r.outcome != Outcome::Ok) return r;
+    sqlite3_db_config(db->conn, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
+    if ((rc = db->upsert.prepare(db->conn,
+                                 "INSERT OR REPLACE INTO settings(key, type, ival, fval, sval) "
+                                 "VALUES(?1, ?2, ?3, ?4, ?5)")) != SQLITE_OK ||
+        (rc = db->erase.prepare(db->conn, "DELETE FROM settings WHERE key = ?1")) != SQLITE_OK ||
+        (rc = db->eraseAll.prepare(db->conn, "DELETE FROM settings")) != SQLITE_OK)
+      return sqliteFailure(db->conn, rc);
+    *result = std::move(db);
+    return {};
+  }
+
+  int step(sqlite3_stmt* st) {
+    int rc = sqlite3_step(st);
+    sqlite3_reset(st);
+    sqlite3_clear_bindings(st);
+    return rc == SQLITE_DONE ? SQLITE_OK : rc;
+  }
+
+  int put(const std::string& key, const std::optional<Value>& value) {
+    sqlite3_stmt* st = value ? upsert.get() : erase.get();
+    sqlite3_bind_text(st, 1, key.data(), static_cast<int>(key.size()), SQLITE_STATIC);
+    if (value) {
+      if (auto* i = std::get_if<int>(&*value)) {
+        sqlite3_bind_int(st, 2, kTypeInt);
+        sqlite3_bind_int(st, 3, *i);
+      } else if (auto* f = std::get_if<float>(&*value)) {
+        sqlite3_bind_int(st, 2, kTypeFloat);
+        sqlite3_bind_int64(st, 3, std::bit_cast<std::uint32_t>(*f));
+        sqlite3_bind_double(st, 4, static_cast<double>(*f));  // NaN is bound as NULL
+      } else {
+        const auto& s = std::get<std::string>(*value);
+        sqlite3_bind_int(st, 2, kTypeString);
+        sqlite3_bind_text(st, 5, s.data(), static_cast<int>(s.size()), SQLITE_STATIC);
+      }
+    }
+    return step(st);
+  }
+
+  // One transaction for the whole batch; nothing is written if any part fails.
+  bool write(const Changes& changes, bool deleteAll, std::string* error) {
+    int rc = sqlite3_exec(conn, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+    if (rc == SQLITE_OK && deleteAll) rc = step(eraseAll.get());
+    for (auto it = changes.begin(); rc == SQLITE_OK && it != changes.end(); ++it)
+      rc = put(it->first, it->second);
+    if (rc == SQLITE_OK) rc = sqlite3_exec(conn, "COMMIT", nullptr, nullptr, nullptr);
+    if (rc == SQLITE_OK) return true;
+    *error = sqlite3_errmsg(conn);
+    if (!sqlite3_get_autocommit(conn)) sqlite3_exec(conn, "ROLLBACK", nullptr, nullptr, nullptr);
+    return false;
+  }
+};
+
+Settings::Settings() = default;
+Settings::~Settings() {
+  close();
+}
+
+template <class T>
+T Settings::get(const std::string& key, T def) {
+  std::lock_guard lock(mutex_);
+  auto it = values_.find(key);
+  if (it == values_.end()) return def;
+  if (auto* v = std::get_if<T>(&it->second)) return *v;
+  return def;
+}
+
+int Settings::getInt(const std::string& key, int def) {
+  return get<int>(key, def);
+}
+float Settings::getFloat(const std::string& key, float def) {
+  return get<float>(key, def);
+}
+std::string Settings::getString(const std::string& key, std::string def) {
+  return get<std::string>(key, std::move(def));
+}
+
+void Settings::set(const std::string& key, Value value) {
+  std::lock_guard lock(mutex_);
+  auto it = values_.find(key);
+  if (it != values_.end()) {
+    if (sameValue(it->second, value)) return;  // the settings panel rewrites its sliders every frame
+    if (!tracking_) {
+      it->second = std::move(value);
+      return;
+    }
+    it->second = value;
+  } else {
+    if (!tracking_) {
+      values_.emplace(key, std::move(value));
+      return;
+    }
+    values_.emplace(key, value);
+  }
+  pending_.insert_or_assign(key, std::move(value));
+}
+
+void Settings::setInt(const std::string& key, int value) {
+  set(key, value);
+}
+void Settings::setFloat(const std::string& key, float value) {
+  set(key, value);
+}
+void Settings::setString(const std::string& key, std::string value) {
+  set(key, std::move(value));
+}
+
+bool Settings::hasKey(const std::string& key) {
+  std::lock_guard lock(mutex_);
+  return values_.contains(key);
+}
+
+void Settings::deleteKey(const std::string& key) {
+  std::lock_guard lock(mutex_);
+  if (values_.erase(key) && tracking_) pending_.insert_or_assign(key, std::nullopt);
+}
+
+void Settings::deleteAll() {
+  std::lock_guard lock(mutex_);
+  values_.clear();
+  if (!tracking_) return;
+  pending_.clear();
+  pendingDeleteAll_ = true;
+}
+
+bool Settings::persistent() const {
+  std::lock_guard lock(mutex_);
+  return tracking_;
+}
+
+std::string Settings::databasePath() const {
+  std::lock_guard lock(mutex_);
+  return path_;
+}
+
+bool Settings::open(const std::string& directory) {
+  close();
+  std::error_code ec;
+  fs::path dir = directory.empty() ? fs::path(".") : fs::path(directory);
+  fs::create_directories(dir, ec);
+  const std::string path = (dir / kFileName).string();
+
+  std::unordered_map<std::string, Value> loaded;
+  std::unique_ptr<Db> db;
+  std::string memoryOnly;  // why nothing will be written
+  if (ec) {
+    memoryOnly = "cannot create " + dir.string() + ": " + ec.message();
+  } else if (bool exists = fs::exists(fs::symlink_status(path, ec));
+             access(dir.c_str(), W_OK | X_OK) != 0 || (exists && access(path.c_str(), R_OK | W_OK) != 0)) {
+    memoryOnly = (access(dir.c_str(), W_OK | X_OK) != 0 ? dir.string() : path) + " is read-only";
+    if (exists) {
+      Result r = loadReadOnly(path, &loaded);
+      if (r.outcome != Outcome::Ok) {
+        loaded.clear();
+        if (r.outcome == Outcome::Corrupt)
+          log::error("settings database " + path + " is unreadable (" + r.reason +
+                     "); it cannot be moved aside, starting with default settings");
+        else
+          memoryOnly += "; cannot read " + path + ": " + r.reason;
+      }
+    }
+  } else {
+    Result r = Db::open(path, &loaded, &db);
+    if (r.outcome == Outcome::Corrupt) {
+      db.reset();
+      loaded.clear();
+      std::string error;
+      std::string aside = moveAside(path, &error);
+      if (aside.empty()) {
+        log::error("settings database " + path + " is unreadable (" + r.reason +
+                   ") and cannot be moved aside (" + error + "), starting with default settings");
+        memoryOnly = "cannot replace " + path;
+      } else {
+        log::error("settings database " + path + " is unreadable (" + r.reason + "); moved it to " + aside +
+                   ", starting with default settings");
+        r = Db::open(path, &loaded, &db);
+      }
+    }
+    if (r.outcome != Outcome::Ok && memoryOnly.empty()) {
+      db.reset();
+      loaded.clear();
+      memoryOnly = "cannot open " + path + ": " + r.reason;
+    }
+  }
+  if (!memoryOnly.empty()) log::warning("settings are kept in memory only: " + memoryOnly);
+
+  std::size_t count = loaded.size();
+  {
+    std::lock_guard io(ioMutex_);
+    std::lock_guard lock(mutex_);
+    // Keys written before open() are newer than the stored ones.
+    if (db)
+      for (const auto& [key, value] : values_) pending_.insert_or_assign(key, value);
+    for (auto& [key, value] : loaded) values_.try_emplace(key, std::move(value));
+    if (!db) return false;
+    tracking_ = true;
+    stop_ = false;
+    path_ = path;
+    db_ = std::move(db);
+  }
+  log::info("settings: loaded " + std::to_string(count) + " keys from " + path);
+  writer_ = std::thread(&Settings::writerLoop, this);
+  pthread_setname_np(writer_.native_handle(), "rf-settings");
+  return true;
+}
+
+void Settings::writerLoop() {
+  std::unique_lock lock(mutex_);
+  while (!stop_) {
+    wake_.wait_for(lock, kWriteInterval, [this] { return stop_; });
+    if (stop_) break;
+    lock.unlock();
+    writePending();
+    lock.lock();
+  }
+}
+
+bool Settings::writePending() {
+  std::lock_guard io(ioMutex_);
+  if (!db_) return true;
+  Changes batch;
+  bool deleteAll;
+  {
+    std::lock_guard lock(mutex_);
+    if (pending_.empty() && !pendingDeleteAll_) return true;
+    batch.swap(pending_);
+    deleteAll = std::exchange(pendingDeleteAll_, false);
+  }
+  std::string error;
+  if (db_->write(batch, deleteAll, &error)) {
+    if (db_->failing) log::info("settings are saved again to " + db_->path);
+    db_->failing = false;
+    return true;
+  }
+  if (!db_->failing)
+    log::warning("settings could not be saved to " + db_->path + ": " + error + " (will retry)");
+  db_->failing = true;
+  // Put the batch back under anything written since; a delete-all since then
+  // supersedes it.
+  std::lock_guard lock(mutex_);
+  if (!pendingDeleteAll_) {
+    for (auto& [key, value] : batch) pending_.try_emplace(key, std::move(value));
+    pendingDeleteAll_ = deleteAll;
+  }
+  return false;
+}
+
+void Settings::flush() {
+  writePending();
+}
+
+void Settings::close() {
+  {
+    std::lock_guard lock(mutex_);
+    stop_ = true;
+  }
+  wake_.notify_all();
+  if (writer_.joinable()) writer_.join();
+  writePending();
+  std::lock_guard io(ioMutex_);
+  db_.reset();
+  std::lock_guard lock(mutex_);
+  tracking_ = false;
+  pending_.clear();
+  pendingDeleteAll_ = false;
+  path_.clear();
+}
+
+Settings& settings() {
+  static Settings instance;
+  return instance;
+}
+
+std::string defaultDataDir() {
+  fs::path base;
+  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && xdg[0] == '/') {
+    base = xdg;  // relative values are to be ignored
+  } else if (const char* home = std::getenv("HOME"); home && home[0]) {
+    base = fs::path(home) / ".local" / "share";
+  } else {
+    passwd pw{};
+    passwd* found = nullptr;
+    char buffer[4096];
+    if (getpwuid_r(getuid(), &pw, buffer, sizeof buffer, &found) == 0 && found && found->pw_dir)
+      base = fs::path(found->pw_dir) / ".local" / "share";
+    else
+      base = ".";
+  }
+  fs::path dir = base / "ridgeflip";
+  std::error_code ec;
+  fs::create_directories(dir, ec);
+  if (ec) log::warning("cannot create data directory " + dir.string() + ": " + ec.message());
+  return dir.string();
+}
+
+}  // namespace rf

@@ -1,0 +1,97 @@
+// The stored settings: a typed key-value store (int, float, string) that the
+// game reads and writes on the main thread, kept entirely in memory. Once
+// opened on a directory, a background writer thread copies changed keys to
+// <dir>/settings.db (SQLite, one connection, one transaction per batch) about
+// once a second, so a killed process loses at most the last second or so of
+// writes; flush() and close() write everything at once.
+//
+// Keys are case-sensitive byte strings; the empty string is a valid key. A key
+// keeps the type it was last written with: reading it as another type yields
+// the default passed to the read, writing it with another type replaces it.
+//
+// A database that cannot be read is moved aside to settings.db.corrupt-<unix
+// time> and the store starts empty; a directory or file that cannot be written
+// leaves the store working in memory only (persistent() is false). Both cases
+// are reported in the engine log, never to the caller.
+#pragma once
+
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <unordered_map>
+#include <variant>
+
+namespace rf {
+
+class Settings {
+ public:
+  Settings();
+  ~Settings();  // close()
+  Settings(const Settings&) = delete;
+  Settings& operator=(const Settings&) = delete;
+
+  int getInt(const std::string& key, int def = 0);
+  float getFloat(const std::string& key, float def = 0.0f);
+  std::string getString(const std::string& key, std::string def = "");
+  void setInt(const std::string& key, int value);
+  void setFloat(const std::string& key, float value);
+  void setString(const std::string& key, std::string value);
+  bool hasKey(const std::string& key);
+  void deleteKey(const std::string& key);
+  void deleteAll();
+
+  // Opens or creates <directory>/settings.db (creating the directory if
+  // needed), loads every stored key and starts the background writer. Keys
+  // already set in memory before open() keep their values and are written at
+  // the next flush. Returns persistent(). Closes a store that is already open.
+  bool open(const std::string& directory);
+  // Writes every pending change now, on the calling thread. Called at quit and
+  // when the app is suspended. Does nothing when not persistent.
+  void flush();
+  // flush(), then stops the writer and closes the database. The values stay
+  // readable and writable in memory afterwards.
+  void close();
+  // True while changes are being written to a database.
+  bool persistent() const;
+  // Path of the database file while persistent, else empty.
+  std::string databasePath() const;
+
+  using Value = std::variant<int, float, std::string>;
+
+ private:
+  struct Db;
+  // nullopt marks a deleted key.
+  using Changes = std::unordered_map<std::string, std::optional<Value>>;
+
+  template <class T>
+  T get(const std::string& key, T def);
+  void set(const std::string& key, Value value);
+  void writerLoop();
+  // Takes the pending changes and writes them; true when nothing is left over.
+  bool writePending();
+
+  mutable std::mutex mutex_;  // guards everything below up to db_
+  std::unordered_map<std::string, Value> values_;
+  bool tracking_ = false;  // record changes for the writer
+  Changes pending_;
+  bool pendingDeleteAll_ = false;
+  bool stop_ = false;
+  std::condition_variable wake_;
+  std::string path_;
+
+  std::mutex ioMutex_;  // one writer at a time; held across a whole batch
+  std::unique_ptr<Db> db_;
+  std::thread writer_;
+};
+
+// The process-wide store the game uses (in memory until someone opens it).
+Settings& settings();
+
+// $XDG_DATA_HOME/ridgeflip, or $HOME/.local/share/ridgeflip; created if
+// missing.
+std::string defaultDataDir();
+
+}  // namespace rf

@@ -1,0 +1,727 @@
+// The stored settings: value semantics, persistence across instances and
+// processes, a killed writer, unreadable and read-only databases.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sqlite3.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <bit>
+#include <chrono>
+#include <climits>
+#include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <limits>
+#include <mutex>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "engine/core/log.h"
+#include "engine/store/settings.h"
+
+namespace fs = std::filesystem;
+
+namespace rf {
+namespace {
+
+using Value = Settings::Value;
+
+// A fresh directory, removed (permissions restored) afterwards.
+class TempDir {
+ public:
+  TempDir() {
+    std::string pattern = (fs::path(::testing::TempDir()) / "rf-store-XXXXXX").string();
+    path_ = mkdtemp(pattern.data());
+  }
+  ~TempDir() {
+    std::error_code ec;
+    chmod(path_.c_str(), 0700);
+    for (auto& e : fs::recursive_directory_iterator(path_, ec)) chmod(e.path().c_str(), 0700);
+    fs::remove_all(path_, ec);
+  }
+  const fs::path& path() const { return path_; }
+  std::string str() const { return path_.string(); }
+  fs::path db() const { return path_ / "settings.db"; }
+
+ private:
+  fs::path path_;
+};
+
+// Collects engine log lines (the writer thread logs too).
+class LogCapture {
+ public:
+  LogCapture() {
+    id_ = log::addSink([this](log::Level level, const std::string& line) {
+      std::lock_guard lock(mutex_);
+      lines_.emplace_back(level, line);
+    });
+  }
+  ~LogCapture() { log::removeSink(id_); }
+  std::vector<std::string> at(log::Level level) {
+    std::lock_guard lock(mutex_);
+    std::vector<std::string> out;
+    for (auto& [l, line] : lines_)
+      if (l == level) out.push_back(line);
+    return out;
+  }
+  int count(log::Level level, const std::string& part) {
+    int n = 0;
+    for (auto& line : at(level)) n += line.find(part) != std::string::npos;
+    return n;
+  }
+
+ private:
+  int id_;
+  std::mutex mutex_;
+  std::vector<std::pair<log::Level, std::string>> lines_;
+};
+
+std::uint32_t bits(float f) {
+  return std::bit_cast<std::uint32_t>(f);
+}
+
+std::string describe(const std::optional<Value>& v) {
+  if (!v) return "absent";
+  std::ostringstream out;
+  std::visit([&](const auto& x) { out << x; }, *v);
+  return out.str();
+}
+
+// Every read of `key`, with and without defaults, agrees with `want`.
+void expectKey(Settings& s, const std::string& key, const std::optional<Value>& want) {
+  SCOPED_TRACE("key \"" + key + "\" expected " + describe(want));
+  const int* i = want ? std::get_if<int>(&*want) : nullptr;
+  const float* f = want ? std::get_if<float>(&*want) : nullptr;
+  const std::string* str = want ? std::get_if<std::string>(&*want) : nullptr;
+  EXPECT_EQ(s.hasKey(key), want.has_value());
+  EXPECT_EQ(s.getInt(key), i ? *i : 0);
+  EXPECT_EQ(s.getInt(key, -77), i ? *i : -77);
+  EXPECT_EQ(bits(s.getFloat(key)), bits(f ? *f : 0.0f));
+  EXPECT_EQ(bits(s.getFloat(key, 2.5f)), bits(f ? *f : 2.5f));
+  EXPECT_EQ(s.getString(key), str ? *str : "");
+  EXPECT_EQ(s.getString(key, "dflt"), str ? *str : "dflt");
+}
+
+std::string readBytes(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), {}};
+}
+
+void writeBytes(const fs::path& p, const std::string& bytes) {
+  std::ofstream out(p, std::ios::binary | std::ios::trunc);
+  out << bytes;
+}
+
+void execSql(const fs::path& db, const std::string& sql) {
+  sqlite3* c = nullptr;
+  ASSERT_EQ(sqlite3_open(db.c_str(), &c), SQLITE_OK);
+  char* err = nullptr;
+  EXPECT_EQ(sqlite3_exec(c, sql.c_str(), nullptr, nullptr, &err), SQLITE_OK) << (err ? err : "");
+  sqlite3_free(err);
+  sqlite3_close(c);
+}
+
+std::vector<fs::path> corruptFiles(const fs::path& dir) {
+  std::vector<fs::path> out;
+  for (auto& e : fs::directory_iterator(dir))
+    if (e.path().filename().string().starts_with("settings.db.corrupt-")) out.push_back(e.path());
+  return out;
+}
+
+int64_t msSince(std::chrono::steady_clock::time_point t0) {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - t0).count();
+}
+
+// --- Semantics ------------------------------------------------------------
+
+using Act = std::function<void(Settings&)>;
+struct SemanticsCase {
+  const char* name;
+  Act before;  // in the persisted run: an earlier session
+  Act act;
+  std::vector<std::pair<std::string, std::optional<Value>>> expect;
+};
+
+const std::string kNulKey("a\0b", 3);
+const std::string kSqlKey = "x'); DROP TABLE settings; --";
+
+std::vector<SemanticsCase> semanticsCases() {
+  auto none = [](Settings&) {};
+  return {
+      {"absent key reads the defaults", none, none, {{"Score", std::nullopt}}},
+      {"int", none, [](Settings& s) { s.setInt("Score", 42); }, {{"Score", 42}}},
+      {"int extremes",
+       none,
+       [](Settings& s) {
+         s.setInt("lo", INT_MIN);
+         s.setInt("hi", INT_MAX);
+       },
+       {{"lo", INT_MIN}, {"hi", INT_MAX}}},
+      {"float", none, [](Settings& s) { s.setFloat("Music", 0.75f); }, {{"Music", 0.75f}}},
+      {"string",
+       none,
+       [](Settings& s) { s.setString("Continue", "Yes"); },
+       {{"Continue", std::string("Yes")}}},
+      {"empty string value is still a key",
+       none,
+       [](Settings& s) { s.setString("k", ""); },
+       {{"k", std::string()}}},
+      {"overwrite with the same type",
+       [](Settings& s) { s.setInt("Levels", 3); },
+       [](Settings& s) { s.setInt("Levels", 4); },
+       {{"Levels", 4}}},
+      {"int replaced by float",
+       [](Settings& s) { s.setInt("k", 5); },
+       [](Settings& s) { s.setFloat("k", 1.5f); },
+       {{"k", 1.5f}}},
+      {"string replaced by int",
+       [](Settings& s) { s.setString("k", "No"); },
+       [](Settings& s) { s.setInt("k", 1); },
+       {{"k", 1}}},
+      {"float replaced by string",
+       [](Settings& s) { s.setFloat("k", 2.0f); },
+       [](Settings& s) { s.setString("k", "2"); },
+       {{"k", std::string("2")}}},
+      {"zero replaced by negative zero",
+       [](Settings& s) { s.setFloat("k", 0.0f); },
+       [](Settings& s) { s.setFloat("k", -0.0f); },
+       {{"k", -0.0f}}},
+      {"delete one key keeps the others",
+       [](Settings& s) {
+         s.setInt("a", 1);
+         s.setString("b", "B");
+       },
+       [](Settings& s) { s.deleteKey("a"); },
+       {{"a", std::nullopt}, {"b", std::string("B")}}},
+      {"delete of an absent key", none, [](Settings& s) { s.deleteKey("ghost"); }, {{"ghost", std::nullopt}}},
+      {"delete then write again",
+       [](Settings& s) { s.setInt("a", 1); },
+       [](Settings& s) {
+         s.deleteKey("a");
+         s.setString("a", "back");
+       },
+       {{"a", std::string("back")}}},
+      {"delete all, then new writes",
+       [](Settings& s) {
+         s.setInt("a", 1);
+         s.setFloat("b", 2.0f);
+         s.setString("c", "3");
+       },
+       [](Settings& s) {
+         s.setInt("d", 4);
+         s.deleteAll();
+         s.setInt("b", 20);
+       },
+       {{"a", std::nullopt}, {"b", 20}, {"c", std::nullopt}, {"d", std::nullopt}}},
+      {"keys are case- and space-sensitive",
+       [](Settings& s) { s.setInt("Score", 5); },
+       none,
+       {{"Score", 5}, {"score", std::nullopt}, {"SCORE", std::nullopt}, {"Score ", std::nullopt}}},
+      {"empty key", none, [](Settings& s) { s.setInt("", 3); }, {{"", 3}, {" ", std::nullopt}}},
+      {"unicode key and value",
+       none,
+       [](Settings& s) { s.setString("größe/速度/🏍", "ünïcødé ✓"); },
+       {{"größe/速度/🏍", std::string("ünïcødé ✓")}, {"grösse/速度/🏍", std::nullopt}}},
+      {"key with a NUL byte",
+       none,
+       [](Settings& s) {
+         s.setInt(kNulKey, 1);
+         s.setInt("a", 2);
+       },
+       {{kNulKey, 1}, {"a", 2}}},
+      {"key that looks like SQL",
+       [](Settings& s) { s.setInt("keep", 1); },
+       [](Settings& s) { s.setString(kSqlKey, "'\";"); },
+       {{kSqlKey, std::string("'\";")}, {"keep", 1}}},
+  };
+}
+
+void expectAll(Settings& s, const SemanticsCase& c) {
+  for (auto& [key, want] : c.expect) expectKey(s, key, want);
+}
+
+TEST(StoreSemantics, InMemory) {
+  for (const auto& c : semanticsCases()) {
+    SCOPED_TRACE(c.name);
+    Settings s;
+    c.before(s);
+    c.act(s);
+    expectAll(s, c);
+    EXPECT_FALSE(s.persistent());
+  }
+}
+
+// The same cases over three sessions: earlier writes, the changes, a check.
+TEST(StoreSemantics, PersistedAcrossInstances) {
+  LogCapture log;
+  for (const auto& c : semanticsCases()) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const std::string nested = (dir.path() / "not" / "yet" / "there").string();
+    {
+      Settings s;
+      ASSERT_TRUE(s.open(nested));
+      c.before(s);
+    }
+    {
+      Settings s;
+      ASSERT_TRUE(s.open(nested));
+      c.act(s);
+      expectAll(s, c);
+      s.close();
+      expectAll(s, c);  // still readable in memory after close
+    }
+    Settings s;
+    ASSERT_TRUE(s.open(nested));
+    EXPECT_TRUE(s.persistent());
+    expectAll(s, c);
+  }
+  EXPECT_TRUE(log.at(log::Level::Warning).empty());
+  EXPECT_TRUE(log.at(log::Level::Error).empty());
+}
+
+TEST(StoreSemantics, WritesBeforeOpenWinOverStoredValues) {
+  TempDir dir;
+  {
+    Settings s;
+    ASSERT_TRUE(s.open(dir.str()));
+    s.setInt("stored", 1);
+    s.setInt("both", 1);
+  }
+  {
+    Settings s;
+    s.setInt("both", 2);
+    s.setInt("early", 3);
+    ASSERT_TRUE(s.open(dir.str()));
+    expectKey(s, "stored", 1);
+    expectKey(s, "both", 2);
+    expectKey(s, "early", 3);
+  }
+  Settings s;
+  ASSERT_TRUE(s.open(dir.str()));
+  expectKey(s, "both", 2);
+  expectKey(s, "early", 3);
+}
+
+TEST(StoreFloats, RoundTripExactly) {
+  const float values[] = {0.0f,
+                          -0.0f,
+                          1.0f,
+                          -1.0f,
+                          0.1f,
+                          3.14159265f,
+                          16777216.0f,
+                          1e-30f,
+                          std::numeric_limits<float>::denorm_min(),
+                          -std::numeric_limits<float>::denorm_min(),
+                          std::numeric_limits<float>::min(),
+                          std::numeric_limits<float>::max(),
+                          std::numeric_limits<float>::lowest(),
+                          std::numeric_limits<float>::epsilon(),
+                          std::numeric_limits<float>::infinity(),
+                          -std::numeric_limits<float>::infinity(),
+                          std::numeric_limits<float>::quiet_NaN(),
+                          std::bit_cast<float>(0xffc12345u),  // negative NaN with a payload
+                          std::nextafter(1.0f, 2.0f)};
+  TempDir dir;
+  {
+    Settings s;
+    ASSERT_TRUE(s.open(dir.str()));
+    for (std::size_t i = 0; i < std::size(values); ++i) s.setFloat(std::to_string(i), values[i]);
+  }
+  Settings s;
+  ASSERT_TRUE(s.open(dir.str()));
+  for (std::size_t i = 0; i < std::size(values); ++i)
+    EXPECT_EQ(bits(s.getFloat(std::to_string(i))), bits(values[i])) << "value " << i << " " << values[i];
+}
+
+// A database edited with another tool: fval alone decides a float, and an
+// edited fval wins over a stale bit pattern.
+TEST(StoreFloats, HandWrittenRowsAreRead) {
+  TempDir dir;
+  execSql(dir.db(),
+          "CREATE TABLE settings(key TEXT PRIMARY KEY, type INTEGER NOT NULL, ival INTEGER, fval REAL, sval "
+          "TEXT);"
+          "INSERT INTO settings VALUES('i', 1, -12, NULL, NULL);"
+          "INSERT INTO settings VALUES('f', 2, NULL, 0.25, NULL);"
+          "INSERT INTO settings VALUES('whole', 2, NULL, 3, NULL);"
+          "INSERT INTO settings VALUES('edited', 2, 1065353216, 2.5, NULL);"  // pattern of 1.0f
+          "INSERT INTO settings VALUES('s', 3, NULL, NULL, 'text');");
+  LogCapture log;
+  Settings s;
+  ASSERT_TRUE(s.open(dir.str()));
+  expectKey(s, "i", -12);
+  expectKey(s, "f", 0.25f);
+  expectKey(s, "whole", 3.0f);
+  expectKey(s, "edited", 2.5f);
+  expectKey(s, "s", std::string("text"));
+  EXPECT_TRUE(log.at(log::Level::Error).empty());
+  EXPECT_TRUE(corruptFiles(dir.path()).empty());
+}
+
+// --- Other processes ----------------------------------------------------------
+
+TEST(StoreProcesses, ValuesCrossProcessesBothWays) {
+  TempDir dir;
+  {
+    Settings s;
+    ASSERT_TRUE(s.open(dir.str()));
+    s.setInt("fromParent", 11);
+  }
+  pid_t child = fork();
+  ASSERT_NE(child, -1);
+  if (child == 0) {
+    int code = 0;
+    {
+      Settings s;
+      if (!s.open(dir.str())) code = 2;
+      if (s.getInt("fromParent") != 11) code = 3;
+      s.setString("fromChild", "hello");
+      s.setInt("fromParent", 12);
+    }  // the destructor writes
+    _exit(code);
+  }
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFEXITED(status));
+  ASSERT_EQ(WEXITSTATUS(status), 0) << "2: open failed, 3: parent's value missing";
+  Settings s;
+  ASSERT_TRUE(s.open(dir.str()));
+  expectKey(s, "fromChild", std::string("hello"));
+  expectKey(s, "fromParent", 12);
+}
+
+// A child keeps writing a timestamp and is killed without warning: what it
+// wrote more than 1.5 s before the kill must be on disk.
+TEST(StoreProcesses, SigkillLosesAtMostTheLastWrites) {
+  TempDir dir;
+  int ready[2];
+  ASSERT_EQ(pipe(ready), 0);
+  const auto t0 = std::chrono::steady_clock::now();
+  pid_t child = fork();
+  ASSERT_NE(child, -1);
+  if (child == 0) {
+    close(ready[0]);
+    Settings s;
+    if (!s.open(dir.str())) _exit(2);
+    s.setString("early", "yes");
+    s.setInt("tick", static_cast<int>(msSince(t0)));
+    if (write(ready[1], "r", 1) != 1) _exit(3);
+    for (;;) {
+      s.setInt("tick", static_cast<int>(msSince(t0)));
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
+  }
+  close(ready[1]);
+  char c = 0;
+  ASSERT_EQ(read(ready[0], &c, 1), 1);
+  close(ready[0]);
+  std::this_thread::sleep_for(std::chrono::milliseconds(2500));
+  const int64_t killedAt = msSince(t0);
+  ASSERT_EQ(kill(child, SIGKILL), 0);
+  int status = 0;
+  ASSERT_EQ(waitpid(child, &status, 0), child);
+  ASSERT_TRUE(WIFSIGNALED(status));
+
+  LogCapture log;
+  Settings s;
+  ASSERT_TRUE(s.open(dir.str()));
+  expectKey(s, "early", std::string("yes"));
+  const int tick = s.getInt("tick", -1);
+  EXPECT_LE(tick, killedAt);
+  EXPECT_GE(tick, killedAt - 1500) << "lost " << killedAt - tick << " ms of writes";
+  EXPECT_TRUE(log.at(log::Level::Error).empty());
+}
+
+// --- Unreadable databases ------------------------------------------------------
+
+struct CorruptCase {
+  const char* name;
+  std::function<void(const TempDir&)> make;
+};
+
+std::vector<CorruptCase> corruptCases() {
+  const std::string schema =
+      "CREATE TABLE settings(key TEXT PRIMARY KEY, type INTEGER NOT NULL, ival INTEGER, fval REAL, sval "
+      "TEXT);";
+  return {
+      {"garbage bytes",
+       [](const TempDir& d) {
+         std::string junk;
+         for (int i = 0; i < 512; ++i) junk += "not a database ";
+         writeBytes(d.db(), junk);
+       }},
+      {"truncated database",
+       [](const TempDir& d) {
+         {
+           Settings s;
+           ASSERT_TRUE(s.open(d.str()));
+           for (int i = 0; i < 300; ++i)
+             s.setString("key" + std::to_string(i), std::string(200, 'a' + i % 26));
+         }
+         fs::resize_file(d.db(), fs::file_size(d.db()) / 2);
+       }},
+      {"wrong columns",
+       [](const TempDir& d) {
+         execSql(d.db(),
+                 "CREATE TABLE settings(key TEXT, value TEXT); INSERT INTO settings VALUES('Score', '5');");
+       }},
+      {"someone else's tables",
+       [](const TempDir& d) { execSql(d.db(), "CREATE TABLE highscores(name, points);"); }},
+      {"value of the wrong type",
+       [schema](const TempDir& d) {
+         execSql(d.db(), schema + "INSERT INTO settings VALUES('Score', 1, 'lots', NULL, NULL);");
+       }},
+      {"int out of range",
+       [schema](const TempDir& d) {
+         execSql(d.db(), schema + "INSERT INTO settings VALUES('Score', 1, 4294967296, NULL, NULL);");
+       }},
+      {"unknown type code",
+       [schema](const TempDir& d) {
+         execSql(d.db(), schema + "INSERT INTO settings VALUES('Score', 9, 1, NULL, NULL);");
+       }},
+  };
+}
+
+TEST(StoreCorrupt, MovedAsideLoggedAndReplacedByDefaults) {
+  for (const auto& c : corruptCases()) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    c.make(dir);
+    writeBytes(dir.path() / "settings.db-wal", "stale log");
+    const std::string original = readBytes(dir.db());
+    const auto before = std::time(nullptr);
+
+    LogCapture log;
+    {
+      Settings s;
+      EXPECT_TRUE(s.open(dir.str()));
+      EXPECT_TRUE(s.persistent());
+      expectKey(s, "Score", std::nullopt);
+      expectKey(s, "key0", std::nullopt);
+      s.setInt("Score", 7);
+    }
+    const auto after = std::time(nullptr);
+
+    // The database and its -wal (and maybe a -shm) are moved together.
+    std::vector<fs::path> aside = corruptFiles(dir.path());
+    std::sort(aside.begin(), aside.end());
+    ASSERT_GE(aside.size(), 2u);
+    const fs::path moved = aside[0];
+    const std::string name = moved.filename().string();
+    const long long stamp = std::stoll(name.substr(std::string("settings.db.corrupt-").size()));
+    EXPECT_GE(stamp, before);
+    EXPECT_LE(stamp, after);
+    EXPECT_EQ(readBytes(moved), original) << "the rejected file must be kept as it was";
+    EXPECT_EQ(readBytes(moved.string() + "-wal"), "stale log");
+
+    auto errors = log.at(log::Level::Error);
+    ASSERT_EQ(errors.size(), 1u);
+    EXPECT_NE(errors[0].find(moved.string()), std::string::npos) << errors[0];
+    EXPECT_EQ(log.count(log::Level::Warning, "memory only"), 0);
+
+    // The fresh database works and is not rejected again.
+    LogCapture again;
+    Settings s;
+    ASSERT_TRUE(s.open(dir.str()));
+    expectKey(s, "Score", 7);
+    EXPECT_TRUE(again.at(log::Level::Error).empty());
+    EXPECT_EQ(corruptFiles(dir.path()).size(), aside.size());
+  }
+}
+
+// flush() puts everything on disk before it returns, where a second instance
+// on the same directory (another run of the game) reads it.
+TEST(StoreWrites, FlushIsVisibleToAnotherInstanceAtOnce) {
+  TempDir dir;
+  Settings a;
+  ASSERT_TRUE(a.open(dir.str()));
+  a.setInt("x", 1);
+  a.setString("y", "why");
+  a.flush();
+  {
+    Settings b;
+    ASSERT_TRUE(b.open(dir.str()));
+    expectKey(b, "x", 1);
+    expectKey(b, "y", std::string("why"));
+  }
+  a.deleteAll();
+  a.setFloat("z", 0.5f);
+  a.flush();
+  Settings c;
+  ASSERT_TRUE(c.open(dir.str()));
+  expectKey(c, "x", std::nullopt);
+  expectKey(c, "y", std::nullopt);
+  expectKey(c, "z", 0.5f);
+}
+
+// Another process holds the write lock for a while: the batch is retried and
+// merged under the newer writes, with a single warning.
+TEST(StoreWrites, FailedWriteIsRetried) {
+  TempDir dir;
+  LogCapture log;
+  Settings s;
+  ASSERT_TRUE(s.open(dir.str()));
+  s.setInt("old", 1);
+  s.flush();
+
+  sqlite3* other = nullptr;
+  ASSERT_EQ(sqlite3_open(dir.db().c_str(), &other), SQLITE_OK);
+  ASSERT_EQ(sqlite3_exec(other, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr), SQLITE_OK);
+  s.deleteAll();
+  s.setInt("a", 1);
+  s.setInt("b", 1);
+  s.flush();  // waits out the busy timeout, then gives up
+  s.flush();
+  EXPECT_EQ(log.count(log::Level::Warning, "could not be saved"), 1);
+  s.setInt("a", 2);
+  sqlite3_exec(other, "ROLLBACK", nullptr, nullptr, nullptr);
+  sqlite3_close(other);
+  s.close();
+
+  Settings t;
+  ASSERT_TRUE(t.open(dir.str()));
+  expectKey(t, "old", std::nullopt);
+  expectKey(t, "a", 2);
+  expectKey(t, "b", 1);
+  EXPECT_EQ(log.count(log::Level::Warning, "could not be saved"), 1);
+}
+
+// --- Read-only places ------------------------------------------------------------
+
+// Leaves the rows only in the WAL, as a killed process would.
+void writeUncheckpointed(const fs::path& db) {
+  sqlite3* c = nullptr;
+  ASSERT_EQ(sqlite3_open(db.c_str(), &c), SQLITE_OK);
+  sqlite3_db_config(c, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
+  EXPECT_EQ(sqlite3_exec(c,
+                         "PRAGMA journal_mode=WAL;"
+                         "CREATE TABLE settings(key TEXT PRIMARY KEY, type INTEGER NOT NULL, ival INTEGER, "
+                         "fval REAL, sval TEXT);"
+                         "INSERT INTO settings VALUES('Score', 1, 5, NULL, NULL);"
+                         "INSERT INTO settings VALUES('Music', 2, 1056964608, 0.5, NULL);",
+                         nullptr, nullptr, nullptr),
+            SQLITE_OK);
+  sqlite3_close(c);
+  ASSERT_TRUE(fs::exists(db.string() + "-wal"));
+}
+
+enum class Existing { None, Database, OnlyInWal };
+struct ReadOnlyCase {
+  const char* name;
+  Existing existing;
+  bool lockDir;  // else only the file is made read-only
+};
+
+TEST(StoreReadOnly, KeptInMemoryWithOneWarning) {
+  const ReadOnlyCase cases[] = {
+      {"read-only directory with a database", Existing::Database, true},
+      {"read-only directory, rows still in the WAL", Existing::OnlyInWal, true},
+      {"read-only directory without a database", Existing::None, true},
+      {"read-only database file", Existing::Database, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const bool existing = c.existing != Existing::None;
+    if (c.existing == Existing::Database) {
+      Settings s;
+      ASSERT_TRUE(s.open(dir.str()));
+      s.setInt("Score", 5);
+      s.setFloat("Music", 0.5f);
+    }
+    if (c.existing == Existing::OnlyInWal) writeUncheckpointed(dir.db());
+    if (existing) chmod(dir.db().c_str(), 0444);
+    if (c.lockDir) chmod(dir.path().c_str(), 0555);
+    const fs::path locked = c.lockDir ? dir.path() : dir.db();
+    if (access(locked.c_str(), W_OK) == 0) GTEST_SKIP() << "permissions are not enforced for this user";
+    const std::string original = existing ? readBytes(dir.db()) : "";
+
+    LogCapture log;
+    {
+      Settings s;
+      EXPECT_FALSE(s.open(dir.str()));
+      EXPECT_FALSE(s.persistent());
+      std::optional<Value> score, music;
+      if (existing) score = 5, music = 0.5f;
+      expectKey(s, "Score", score);
+      expectKey(s, "Music", music);
+      s.setInt("Score", 6);
+      expectKey(s, "Score", 6);
+      s.flush();
+    }
+    auto warnings = log.at(log::Level::Warning);
+    ASSERT_EQ(warnings.size(), 1u);
+    EXPECT_NE(warnings[0].find("settings are kept in memory only: "), std::string::npos) << warnings[0];
+    EXPECT_NE(warnings[0].find(locked.string()), std::string::npos) << warnings[0];
+    EXPECT_TRUE(log.at(log::Level::Error).empty());
+    EXPECT_TRUE(corruptFiles(dir.path()).empty());
+    if (existing)
+      EXPECT_EQ(readBytes(dir.db()), original);
+    else
+      EXPECT_FALSE(fs::exists(dir.db()));
+  }
+}
+
+// --- Data directory ---------------------------------------------------------------
+
+class EnvVar {
+ public:
+  explicit EnvVar(const char* name) : name_(name) {
+    if (const char* v = std::getenv(name)) saved_ = v;
+  }
+  ~EnvVar() {
+    if (saved_)
+      setenv(name_, saved_->c_str(), 1);
+    else
+      unsetenv(name_);
+  }
+  void set(const std::optional<std::string>& v) {
+    if (v)
+      setenv(name_, v->c_str(), 1);
+    else
+      unsetenv(name_);
+  }
+
+ private:
+  const char* name_;
+  std::optional<std::string> saved_;
+};
+
+TEST(StoreDataDir, FollowsXdgThenHome) {
+  TempDir dir;
+  const std::string xdg = (dir.path() / "xdg").string();
+  const std::string home = (dir.path() / "home").string();
+  struct Case {
+    const char* name;
+    std::optional<std::string> xdg;
+    std::string want;
+  };
+  const Case cases[] = {
+      {"XDG_DATA_HOME set", xdg, xdg + "/ridgeflip"},
+      {"XDG_DATA_HOME unset", std::nullopt, home + "/.local/share/ridgeflip"},
+      {"XDG_DATA_HOME empty", std::string(), home + "/.local/share/ridgeflip"},
+      {"XDG_DATA_HOME relative", std::string("relative/dir"), home + "/.local/share/ridgeflip"},
+  };
+  EnvVar xdgVar("XDG_DATA_HOME"), homeVar("HOME");
+  homeVar.set(home);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    xdgVar.set(c.xdg);
+    EXPECT_EQ(defaultDataDir(), c.want);
+    EXPECT_TRUE(fs::is_directory(c.want));
+  }
+  EXPECT_FALSE(fs::exists("relative/dir"));
+}
+
+}  // namespace
+}  // namespace rf
