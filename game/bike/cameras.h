@@ -1,0 +1,72 @@
+// The cameras of the gameplay scene: the intro camera's hand-over hook, the
+// follow cameras, the crash shake, and the minimap progress marker.
+#pragma once
+
+#include "engine/core/object.h"
+
+namespace rf {
+class Rigidbody;
+}
+
+namespace rf::game {
+
+class Crashbike;
+class Moto_Controller;
+
+class CameraEvent : public Component {
+ public:
+  void SkipOption();
+};
+
+class MyCameraFollow : public Component {
+ public:
+  Ref<Object> target;
+  Ref<Crashbike> Crash_bikeInstance;
+  void start() override;
+  void lateUpdate() override;
+};
+
+class CameraFollow : public Component {
+ public:
+  float maxcamfieldOfView = 25;
+  Ref<Object> target;
+  float distance = 2;
+  float height = 9;
+  float heightDamping = 0;
+  float rotationDamping = 0;
+  Rigidbody* rigid = nullptr;
+  Ref<Crashbike> CrashbikeInstance;
+  Ref<Moto_Controller> Moto_ControllerInstance;
+  void start() override;
+  void update() override;
+  void lateUpdate() override;
+  void load(FieldReader& r) override;
+};
+
+class CameraShake : public Component {
+ public:
+  Object* camTransform = nullptr;
+  float shakeDuration = 0;
+  float shakeAmount = 0.7f;
+  float decreaseFactor = 1.0f;
+  Vec3 originalPos;
+  void awake() override;
+  void onEnable() override;
+  void update() override;
+  void load(FieldReader& r) override;
+};
+
+class MiniMapScript : public Component {
+ public:
+  // The marker's current anchored x; checkpoints copy it.
+  static inline float x = 0;
+  Ref<Rigidbody> mainMotorCycleBody;
+  Object* BikerUI = nullptr;
+  float normalizationfactor = 1;
+  float yValue = 0;
+  void start() override;
+  void update() override;
+  void load(FieldReader& r) override;
+};
+
+}  // namespace rf::game

@@ -1,0 +1,85 @@
+// The bike controller: turns the five riding controls into impulses and
+// torques on the bike's bodies, tracks the ground state, counts front and
+// back flips (10 coins each), drives the rider's lean pose, the tyre smoke,
+// the engine pitch and the main camera's airborne field of view. Its wheel
+// contact sensors are CheckIsGrounded.
+#pragma once
+
+#include "engine/core/object.h"
+
+namespace rf {
+class Rigidbody;
+class ParticleSystem;
+class Animator;
+}  // namespace rf
+
+namespace rf::game {
+
+class CheckIsGrounded;
+class Crashbike;
+
+class Moto_Controller : public Component {
+ public:
+  // The controller that started most recently (speed zones act through it).
+  static inline Ref<Moto_Controller> Instant;
+
+  CheckIsGrounded* _colDetobjone = nullptr;  // rear wheel sensor
+  CheckIsGrounded* _colDetobjtwo = nullptr;  // front wheel sensor
+  Rigidbody* body = nullptr;
+  Rigidbody* frontFork = nullptr;
+  Rigidbody* rearFork = nullptr;
+  Rigidbody* frontWheel = nullptr;
+  Rigidbody* rearWheel = nullptr;
+  // Spin limit of both wheels (rad/s, set at start-up), the drive impulse
+  // and the pitch divisor. Speed zones set it to 4800 and back to 48.
+  float speed = 48;
+  ParticleSystem* tyreBurnoutSmokeFront = nullptr;
+  ParticleSystem* tyreBurnoutSmokeRear = nullptr;
+  bool jump = false;
+  bool onGround = false;
+  bool inAir = false;
+  bool flip = false;  // a flip is armed
+  bool accelerate = false;
+  bool brake = false;
+  bool left = false;   // BackFlip control, key A
+  bool right = false;  // FrontFlip control, key D
+  Ref<Crashbike> Crash_bikeInstance;
+  int backfC = 0;
+  int frontfC = 0;
+  float pitch = 0;
+  Animator* characterAnimator = nullptr;
+
+  // Control handlers: true on press, false on release.
+  void AcceleraterCheck(bool ac) { accelerate = ac; }
+  void BrakeCheck(bool bc) { brake = bc; }
+  void BackFlip(bool bf) { left = bf; }
+  void FrontFlip(bool ff) { right = ff; }
+  void JumpCheck(bool jc) { jump = jc; }
+
+  void Initialization();
+  void CharacterAnimatorState();
+  void CameraView();
+  void FlipSuccessTextHide();
+  void RigidBodyConstraintsNone();
+  void RecallStart();
+  void Restart();
+  Rigidbody* FindBodyReference() { return body; }
+
+  void start() override;
+  void update() override;
+  void fixedUpdate() override;
+  void load(FieldReader& r) override;
+};
+
+// One per wheel: true while the wheel touches anything.
+class CheckIsGrounded : public Component {
+ public:
+  bool IsGrounded = true;
+  void onCollisionEnter(const Contact&) override { IsGrounded = true; }
+  void onCollisionStay(const Contact&) override { IsGrounded = true; }
+  void onCollisionExit(const Contact&) override { IsGrounded = false; }
+};
+
+void registerBikeControllerComponents();
+
+}  // namespace rf::game

@@ -1,0 +1,39 @@
+// Checkpoints along the track, the process-wide checkpoint state that
+// survives scene reloads, and the spawning of the bike.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "engine/core/object.h"
+
+namespace rf {
+class MeshRenderer;
+class Material;
+}  // namespace rf
+
+namespace rf::game {
+
+class CheckPoint : public Component {
+ public:
+  // Process-wide: kept across scene loads for the life of the process.
+  static inline int checkpointcount = 0;
+  static inline Vec3 lastPointpos;
+  static inline float xvalue = 0;
+  static inline Ref<Object> moto;  // the bike spawned last
+
+  std::string tagToCheck = "FrontWheel";
+  std::vector<MeshRenderer*> CheckPoint_Mesh;
+  std::shared_ptr<Material> Signal_on;
+  std::vector<Object*> Light_on_off;
+  int checkpoint_id = 0;
+
+  // Spawns the bike at the track start or at the last checkpoint.
+  static void Reset();
+
+  void onTriggerEnter(const Contact& c) override;
+  void load(FieldReader& r) override;
+};
+
+}  // namespace rf::game
