@@ -26,6 +26,9 @@ class GameController : public Component {
  public:
   static inline Ref<GameController> instance;
   static inline bool islevelfinish = false;
+  // True once the current attempt ended in a win (a time-out after it does
+  // nothing); reset at set-up.
+  static inline bool levelCompleted = false;
 
   Object* PreGamePlay = nullptr;
   Object* BikeEngine = nullptr;
@@ -68,6 +71,9 @@ class GameController : public Component {
   AudioSource* music = nullptr;  // the controller's own audio source
 
   void GamePlayDesign(Object* button);
+  // True while the tutorial or the level instructions are shown: they cover
+  // the screen, and riding input (buttons and keys) does nothing meanwhile.
+  bool ridingInputBlocked() const;
   void SkipCamera();
   void tutorialFunctin(int step);
   void levelTaskInstructions();
