@@ -1,5 +1,14 @@
 // Checkpoints along the track, the process-wide checkpoint state that
 // survives scene reloads, and the spawning of the bike.
+//
+// Template fields:
+//   { "type": "CheckPoint", "checkpoint_id": 0, "tagToCheck": "FrontWheel",
+//     "CheckPoint_Mesh": ["Gate/Left", "Gate/Right"], "Signal_on": "SignalOn",
+//     "Light_on_off": ["RedLight", "GreenLight"] }
+// checkpoint_id counts 0, 1, 2 ... in track order; CheckPoint_Mesh name
+// objects with a MeshRenderer; Signal_on names a Material asset;
+// Light_on_off is empty or two objects (shown before, shown after passing).
+// The checkpoint reacts to objects entering its trigger volume.
 #pragma once
 
 #include <memory>
@@ -32,6 +41,7 @@ class CheckPoint : public Component {
   // Spawns the bike at the track start or at the last checkpoint.
   static void Reset();
 
+  void start() override;
   void onTriggerEnter(const Contact& c) override;
   void load(FieldReader& r) override;
 };

@@ -29,6 +29,9 @@ class GameController : public Component {
   // True once the current attempt ended in a win (a time-out after it does
   // nothing); reset at set-up.
   static inline bool levelCompleted = false;
+  // A level template under content/Levels/ to play instead of "Level_" +
+  // "Levels" (the --level NAME option); empty: the stored level index.
+  static inline std::string levelTemplateOverride;
 
   Object* PreGamePlay = nullptr;
   Object* BikeEngine = nullptr;
@@ -105,6 +108,9 @@ class GameController : public Component {
   void awake() override;
   void start() override;
   void update() override;
+
+ private:
+  void openCrossPromo(int button);
 };
 
 }  // namespace rf::game
