@@ -1,0 +1,511 @@
+// The Renderer system: cameras, the sky, batched surfaces, see-through
+// surfaces far to near, particles, render callbacks, then the overlays.
+#include "engine/render/renderer.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "engine/core/assets.h"
+#include "engine/core/log.h"
+#include "engine/render/shaders.h"
+
+namespace rf {
+
+namespace {
+
+Renderer*& instanceRef() {
+  static Renderer* r = nullptr;
+  return r;
+}
+
+struct SurfaceLocs {
+  GLint viewProj, model, normalMat, tiling, color, tex, worldTiling, emission, lit, lightDir, lightColor,
+      ambSky, ambGround, camPos, fog, fogColor;
+};
+SurfaceLocs sl;
+struct SkyLocs {
+  GLint invViewProj, horizon, zenith, ground, sunDir, sunColor;
+};
+SkyLocs kl;
+struct QuadLocs {
+  GLint tex, color, mode, factor;
+};
+QuadLocs ql;
+struct ParticleLocs {
+  GLint viewProj, camRight, camUp;
+};
+ParticleLocs pl;
+
+void uniformColor3(GLint loc, Color c) {
+  glUniform3f(loc, c.r, c.g, c.b);
+}
+void uniformVec3(GLint loc, Vec3 v) {
+  glUniform3f(loc, v.x, v.y, v.z);
+}
+
+// Frustum planes (a, b, c, d) from a view-projection matrix; a point p is
+// inside a plane when a*p.x + b*p.y + c*p.z + d >= 0.
+void frustumPlanes(const Mat4& m, Vec4 out[6]) {
+  auto row = [&](int r) { return Vec4{m.at(r, 0), m.at(r, 1), m.at(r, 2), m.at(r, 3)}; };
+  Vec4 r0 = row(0), r1 = row(1), r2 = row(2), r3 = row(3);
+  auto add = [](Vec4 a, Vec4 b, float s) {
+    return Vec4{a.x + b.x * s, a.y + b.y * s, a.z + b.z * s, a.w + b.w * s};
+  };
+  out[0] = add(r3, r0, 1);
+  out[1] = add(r3, r0, -1);
+  out[2] = add(r3, r1, 1);
+  out[3] = add(r3, r1, -1);
+  out[4] = add(r3, r2, 1);
+  out[5] = add(r3, r2, -1);
+  for (int i = 0; i < 6; ++i) {
+    float l = std::sqrt(out[i].x * out[i].x + out[i].y * out[i].y + out[i].z * out[i].z);
+    if (l > 0) out[i] = {out[i].x / l, out[i].y / l, out[i].z / l, out[i].w / l};
+  }
+}
+
+bool sphereVisible(const Vec4 planes[6], Vec3 c, float r) {
+  for (int i = 0; i < 6; ++i)
+    if (planes[i].x * c.x + planes[i].y * c.y + planes[i].z * c.z + planes[i].w < -r) return false;
+  return true;
+}
+
+Material& defaultMaterial() {
+  static std::shared_ptr<Material> fallback = std::make_shared<Material>(Color{0.8f, 0.8f, 0.8f, 1});
+  static std::shared_ptr<Material> cached;
+  if (!cached) cached = Assets::get<Material>("Default");
+  return cached ? *cached : *fallback;
+}
+
+Material* currentSky() {
+  if (Sky* s = Sky::active()) return s->material().get();
+  if (auto m = render::skybox()) return m.get();
+  static std::shared_ptr<Material> day;
+  if (!day) day = Assets::get<Material>("SkyDay");
+  if (!day) day = std::make_shared<Material>(Color{}, MaterialKind::Sky);
+  return day.get();
+}
+
+}  // namespace
+
+Renderer* Renderer::instance() {
+  return instanceRef();
+}
+
+bool Renderer::init(std::string& error) {
+  using namespace render::detail::shaders;
+  if (!surface_.build("surface", kSurfaceVS, kSurfaceFS, error) ||
+      !sky_.build("sky", kSkyVS, kSkyFS, error) || !quad_.build("quad", kQuadVS, kQuadFS, error) ||
+      !particle_.build("particle", kParticleVS, kParticleFS, error))
+    return false;
+  sl = {surface_.loc("uViewProj"),      surface_.loc("uModel"),      surface_.loc("uNormalMat"),
+        surface_.loc("uTiling"),        surface_.loc("uColor"),      surface_.loc("uTex"),
+        surface_.loc("uWorldTiling"),   surface_.loc("uEmission"),   surface_.loc("uLit"),
+        surface_.loc("uLightDir"),      surface_.loc("uLightColor"), surface_.loc("uAmbientSky"),
+        surface_.loc("uAmbientGround"), surface_.loc("uCamPos"),     surface_.loc("uFog"),
+        surface_.loc("uFogColor")};
+  kl = {sky_.loc("uInvViewProj"), sky_.loc("uHorizon"), sky_.loc("uZenith"),
+        sky_.loc("uGround"),      sky_.loc("uSunDir"),  sky_.loc("uSunColor")};
+  ql = {quad_.loc("uTex"), quad_.loc("uColor"), quad_.loc("uMode"), quad_.loc("uFactor")};
+  pl = {particle_.loc("uViewProj"), particle_.loc("uCamRight"), particle_.loc("uCamUp")};
+
+  glGenVertexArrays(1, &emptyVao_);
+  glGenVertexArrays(1, &quadVao_);
+  glGenBuffers(1, &quadVbo_);
+  glBindVertexArray(quadVao_);
+  glBindBuffer(GL_ARRAY_BUFFER, quadVbo_);
+  glBufferData(GL_ARRAY_BUFFER, 16 * sizeof(float), nullptr, GL_DYNAMIC_DRAW);
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 4 * sizeof(float), nullptr);
+  glEnableVertexAttribArray(1);
+  glVertexAttribPointer(1, 2, GL_FLOAT, GL_FALSE, 4 * sizeof(float),
+                        reinterpret_cast<const void*>(2 * sizeof(float)));
+
+  const float corners[8] = {-0.5f, -0.5f, 0.5f, -0.5f, 0.5f, 0.5f, -0.5f, 0.5f};
+  glGenVertexArrays(1, &particleVao_);
+  glGenBuffers(1, &particleCorners_);
+  glGenBuffers(1, &particleInstances_);
+  glBindVertexArray(particleVao_);
+  glBindBuffer(GL_ARRAY_BUFFER, particleCorners_);
+  glBufferData(GL_ARRAY_BUFFER, sizeof(corners), corners, GL_STATIC_DRAW);
+  glEnableVertexAttribArray(0);
+  glVertexAttribPointer(0, 2, GL_FLOAT, GL_FALSE, 2 * sizeof(float), nullptr);
+  glBindBuffer(GL_ARRAY_BUFFER, particleInstances_);
+  glEnableVertexAttribArray(1);
+  glVertexAttribPointer(1, 4, GL_FLOAT, GL_FALSE, 8 * sizeof(float), nullptr);
+  glVertexAttribDivisor(1, 1);
+  glEnableVertexAttribArray(2);
+  glVertexAttribPointer(2, 4, GL_FLOAT, GL_FALSE, 8 * sizeof(float),
+                        reinterpret_cast<const void*>(4 * sizeof(float)));
+  glVertexAttribDivisor(2, 1);
+  glBindVertexArray(0);
+
+  white_ = Assets::get<Texture>("White");
+  if (!white_) white_ = std::make_shared<Texture>(1, 1);
+  if (!render::detail::init2D(error)) return false;
+  instanceRef() = this;
+  return true;
+}
+
+void Renderer::release() {
+  render::detail::release2D();
+  surface_.release();
+  sky_.release();
+  quad_.release();
+  particle_.release();
+  GLuint vaos[3] = {emptyVao_, quadVao_, particleVao_};
+  glDeleteVertexArrays(3, vaos);
+  GLuint bufs[3] = {quadVbo_, particleCorners_, particleInstances_};
+  glDeleteBuffers(3, bufs);
+  emptyVao_ = quadVao_ = particleVao_ = quadVbo_ = particleCorners_ = particleInstances_ = 0;
+  particleCapacity_ = 0;
+  if (instanceRef() == this) instanceRef() = nullptr;
+}
+
+void Renderer::renderFrame() {
+  auto& st = render::detail::state();
+  st.stats = {};
+  const render::Screen& scr = st.screen;
+  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  glViewport(0, 0, scr.width, scr.height);
+  glDisable(GL_SCISSOR_TEST);
+  glDepthMask(GL_TRUE);
+  glStencilMask(0xFF);
+  glClearColor(0, 0, 0, 1);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+
+  cameras_.clear();
+  for (Camera* c : Camera::all())
+    if (c->isActiveAndEnabled()) cameras_.push_back(c);
+  std::stable_sort(cameras_.begin(), cameras_.end(),
+                   [](const Camera* a, const Camera* b) { return a->depth < b->depth; });
+  for (size_t i = 0; i < cameras_.size(); ++i) renderCamera(*cameras_[i], cameras_[i]->targetTexture.get());
+
+  // Overlays: the whole drawable, no depth, alpha blending.
+  static std::vector<std::shared_ptr<render::detail::Overlay>> overlays;
+  overlays.assign(st.overlays.begin(), st.overlays.end());
+  for (auto& ov : overlays) {
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glViewport(0, 0, scr.width, scr.height);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_STENCIL_TEST);
+    glDisable(GL_SCISSOR_TEST);
+    glEnable(GL_BLEND);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    render::detail::begin2D();
+    ov->draw();
+    render::detail::end2D();
+  }
+  overlays.clear();
+  glBindVertexArray(0);
+}
+
+void Renderer::setSurfaceFrame(const View& v) {
+  surface_.use();
+  glUniformMatrix4fv(sl.viewProj, 1, GL_FALSE, v.viewProj.m);
+  uniformVec3(sl.lightDir, v.lightDir);
+  uniformColor3(sl.lightColor, v.lightColor);
+  const render::Environment& env = render::environment();
+  uniformColor3(sl.ambSky, env.ambientSky);
+  uniformColor3(sl.ambGround, env.ambientGround);
+  uniformVec3(sl.camPos, v.camPos);
+  glUniform3f(sl.fog, env.fogStart, env.fogEnd, env.fogEnd > env.fogStart ? 1.0f : 0.0f);
+  uniformColor3(sl.fogColor, v.fogColor);
+  glUniform1i(sl.tex, 0);
+}
+
+void Renderer::renderCamera(Camera& cam, RenderTexture* target) {
+  if (depth_ >= static_cast<int>(scratch_.size())) {
+    log::warning("render: cameras rendered from render callbacks nest too deeply; skipped");
+    return;
+  }
+  Scratch& s = scratch_[depth_];
+  ++depth_;
+  GLint prevFb = 0, prevViewport[4] = {0, 0, 0, 0};
+  glGetIntegerv(GL_FRAMEBUFFER_BINDING, &prevFb);
+  glGetIntegerv(GL_VIEWPORT, prevViewport);
+
+  int tw, th;
+  if (target) {
+    if (!target->bindTarget()) {
+      log::warning("render: an off-screen image could not be drawn into");
+      --depth_;
+      return;
+    }
+    tw = target->width();
+    th = target->height();
+  } else {
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    tw = render::screen().width;
+    th = render::screen().height;
+  }
+  auto px = [](float f, int size) {
+    return static_cast<int>(std::lround(clampf(f, 0, 1) * static_cast<float>(size)));
+  };
+  int vx = px(cam.rect.x, tw), vy = px(cam.rect.y, th);
+  int vw = std::max(1, px(cam.rect.x + cam.rect.z, tw) - vx),
+      vh = std::max(1, px(cam.rect.y + cam.rect.w, th) - vy);
+  glViewport(vx, vy, vw, vh);
+  glScissor(vx, vy, vw, vh);
+
+  View v;
+  Object& o = cam.object();
+  Mat4 view = cam.viewMatrix();
+  v.viewProj = cam.projectionMatrix(static_cast<float>(vw) / static_cast<float>(vh)) * view;
+  v.invViewProj = v.viewProj.inverse();
+  v.camPos = o.position();
+  Quat rot = o.rotation();
+  v.camRight = rot * Vec3::right();
+  v.camUp = rot * Vec3::up();
+  v.camForward = rot * Vec3::forward();
+  if (Light* l = Light::active()) {
+    v.lightDir = l->object().forward();
+    v.lightColor = {l->color.r * l->intensity, l->color.g * l->intensity, l->color.b * l->intensity};
+  } else {
+    const render::Environment& env = render::environment();
+    v.lightDir = env.sunDirection.normalized();
+    v.lightColor = {env.sunColor.r * env.sunIntensity, env.sunColor.g * env.sunIntensity,
+                    env.sunColor.b * env.sunIntensity};
+  }
+  v.sky = currentSky();
+  v.fogColor = cam.clearFlags == Camera::Clear::Sky ? v.sky->horizon : cam.backgroundColor;
+  v.intoTexture = target != nullptr;
+
+  s.callbacks.clear();
+  for (auto& c : o.components())
+    if (auto* cb = dynamic_cast<RenderCallbacks*>(c.get()); cb && c->isActiveAndEnabled())
+      s.callbacks.push_back(cb);
+  for (RenderCallbacks* cb : s.callbacks) cb->onPreRender(cam);
+
+  glEnable(GL_SCISSOR_TEST);
+  glDepthMask(GL_TRUE);
+  glStencilMask(0xFF);
+  switch (cam.clearFlags) {
+    case Camera::Clear::Sky:
+      glClear(GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+      drawSky(v);
+      break;
+    case Camera::Clear::Color:
+      glClearColor(cam.backgroundColor.r, cam.backgroundColor.g, cam.backgroundColor.b,
+                   cam.backgroundColor.a);
+      glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+      break;
+    case Camera::Clear::Depth:
+      glClear(GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+      break;
+    case Camera::Clear::Nothing:
+      break;
+  }
+  glDisable(GL_SCISSOR_TEST);
+
+  gather(cam, v, s);
+  std::sort(s.opaque.begin(), s.opaque.end(), [](const Item& a, const Item& b) {
+    if (a.material->kind != b.material->kind) return a.material->kind < b.material->kind;
+    if (a.material != b.material) return a.material < b.material;
+    return a.mesh < b.mesh;
+  });
+  std::sort(s.transparent.begin(), s.transparent.end(),
+            [](const Item& a, const Item& b) { return a.depth > b.depth; });
+
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LEQUAL);
+  glEnable(GL_STENCIL_TEST);
+  glStencilOp(GL_KEEP, GL_KEEP, GL_REPLACE);
+  glDisable(GL_BLEND);
+  setSurfaceFrame(v);
+  drawSurfaces(v, s.opaque, false);
+  glEnable(GL_BLEND);
+  glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+  glDepthMask(GL_FALSE);
+  drawSurfaces(v, s.transparent, true);
+  glDisable(GL_STENCIL_TEST);
+  drawParticles(v, cam.cullingMask);
+  glDepthMask(GL_TRUE);
+  glDisable(GL_BLEND);
+  glFrontFace(GL_CCW);
+  glBindVertexArray(0);
+  render::detail::state().stats.cameras++;
+
+  for (RenderCallbacks* cb : s.callbacks) cb->onPostRender(cam);
+
+  glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(prevFb));
+  glViewport(prevViewport[0], prevViewport[1], prevViewport[2], prevViewport[3]);
+  --depth_;
+}
+
+void Renderer::gather(Camera& cam, const View& v, Scratch& s) {
+  s.opaque.clear();
+  s.transparent.clear();
+  Vec4 planes[6];
+  frustumPlanes(v.viewProj, planes);
+  Material& fallback = defaultMaterial();
+  for (MeshRenderer* r : MeshRenderer::all()) {
+    if (!r->isActiveAndEnabled()) continue;
+    Object& o = r->object();
+    if (o.layer >= 0 && o.layer < 32 && !(cam.cullingMask & (1u << o.layer))) continue;
+    Mesh* mesh = r->mesh.get();
+    if (!mesh || mesh->indices().empty()) continue;
+    Material* m = r->sharedMaterial() ? r->sharedMaterial().get() : &fallback;
+    if (m->kind == MaterialKind::Sky) continue;
+    if (v.intoTexture && m->kind == MaterialKind::ReflectiveFloor) continue;  // a mirror does not see itself
+    Mat4 model = o.localToWorld();
+    Vec3 c = model.transformPoint(mesh->boundsCenter());
+    float sx = Vec3{model.m[0], model.m[1], model.m[2]}.length();
+    float sy = Vec3{model.m[4], model.m[5], model.m[6]}.length();
+    float sz = Vec3{model.m[8], model.m[9], model.m[10]}.length();
+    float radius = mesh->boundsRadius() * std::max(sx, std::max(sy, sz));
+    if (!sphereVisible(planes, c, radius)) continue;
+    Item it{r, m, mesh, model, dot(c - v.camPos, v.camForward)};
+    (m->transparent() ? s.transparent : s.opaque).push_back(it);
+  }
+}
+
+void Renderer::drawSky(const View& v) {
+  const Material& m = *v.sky;
+  sky_.use();
+  glUniformMatrix4fv(kl.invViewProj, 1, GL_FALSE, v.invViewProj.m);
+  uniformColor3(kl.horizon, m.horizon);
+  uniformColor3(kl.zenith, m.zenith);
+  uniformColor3(kl.ground, m.ground);
+  uniformVec3(kl.sunDir, v.lightDir.normalized());
+  uniformColor3(kl.sunColor, v.lightColor);
+  glDisable(GL_DEPTH_TEST);
+  glDepthMask(GL_FALSE);
+  glDisable(GL_CULL_FACE);
+  glDisable(GL_BLEND);
+  glBindVertexArray(emptyVao_);
+  glDrawArrays(GL_TRIANGLES, 0, 3);
+  glDepthMask(GL_TRUE);
+  render::detail::state().stats.drawCalls++;
+}
+
+void Renderer::drawSurfaces(const View& v, std::vector<Item>& items, bool transparent) {
+  (void)v;
+  auto& stats = render::detail::state().stats;
+  const Material* lastMaterial = nullptr;
+  Mesh* lastMesh = nullptr;
+  int cull = -1, front = -1;
+  for (Item& it : items) {
+    const Material& m = *it.material;
+    if (&m != lastMaterial) {
+      Color c = m.color();
+      glUniform4f(sl.color, c.r, c.g, c.b, c.a);
+      glUniform4f(sl.tiling, m.tiling.x, m.tiling.y, m.offset.x, m.offset.y);
+      glUniform1f(sl.worldTiling, m.worldTiling);
+      glUniform1f(sl.emission, m.emission);
+      glUniform1i(sl.lit, m.kind == MaterialKind::Unlit ? 0 : 1);
+      Texture* t = m.mainTexture().get();
+      (t ? t : white_.get())->bind(0);
+      glStencilFunc(GL_ALWAYS, (m.kind == MaterialKind::ReflectiveFloor && !transparent) ? 1 : 0, 0xFF);
+      lastMaterial = &m;
+    }
+    if (it.mesh != lastMesh) {
+      if (!it.mesh->bind()) continue;
+      lastMesh = it.mesh;
+    }
+    int wantCull = it.mesh->doubleSided ? 0 : 1;
+    if (wantCull != cull) {
+      wantCull ? glEnable(GL_CULL_FACE) : glDisable(GL_CULL_FACE);
+      cull = wantCull;
+    }
+    float nm[9];
+    bool mirrored = false;
+    render::detail::normalMatrix(it.model, nm, mirrored);
+    int wantFront = mirrored ? 1 : 0;
+    if (wantFront != front) {
+      glFrontFace(mirrored ? GL_CW : GL_CCW);
+      front = wantFront;
+    }
+    glUniformMatrix4fv(sl.model, 1, GL_FALSE, it.model.m);
+    glUniformMatrix3fv(sl.normalMat, 1, GL_FALSE, nm);
+    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(it.mesh->indices().size()), GL_UNSIGNED_INT, nullptr);
+    stats.drawCalls++;
+    stats.triangles += static_cast<int>(it.mesh->triangleCount());
+  }
+}
+
+void Renderer::drawParticles(const View& v, uint32_t cullingMask) {
+  particleData_.clear();
+  for (ParticleSystem* p : ParticleSystem::all()) {
+    if (!p->isActiveAndEnabled() || p->particles().empty()) continue;
+    int layer = p->object().layer;
+    if (layer >= 0 && layer < 32 && !(cullingMask & (1u << layer))) continue;
+    for (const ParticleSystem::Particle& q : p->particles()) {
+      Color c = p->colorOf(q);
+      float s = p->sizeOf(q);
+      particleData_.insert(particleData_.end(),
+                           {q.position.x, q.position.y, q.position.z, s, c.r, c.g, c.b, c.a});
+    }
+  }
+  if (particleData_.empty()) return;
+  size_t count = particleData_.size() / 8;
+  particle_.use();
+  glUniformMatrix4fv(pl.viewProj, 1, GL_FALSE, v.viewProj.m);
+  uniformVec3(pl.camRight, v.camRight);
+  uniformVec3(pl.camUp, v.camUp);
+  glBindVertexArray(particleVao_);
+  glBindBuffer(GL_ARRAY_BUFFER, particleInstances_);
+  size_t bytes = particleData_.size() * sizeof(float);
+  if (bytes > particleCapacity_) {
+    particleCapacity_ = std::max(bytes, particleCapacity_ * 2);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(particleCapacity_), nullptr, GL_STREAM_DRAW);
+  } else {
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(particleCapacity_), nullptr,
+                 GL_STREAM_DRAW);  // orphan
+  }
+  glBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(bytes), particleData_.data());
+  glDisable(GL_CULL_FACE);
+  glEnable(GL_BLEND);
+  glDepthMask(GL_FALSE);
+  glDrawArraysInstanced(GL_TRIANGLE_FAN, 0, 4, static_cast<GLsizei>(count));
+  auto& stats = render::detail::state().stats;
+  stats.drawCalls++;
+  stats.particles += static_cast<int>(count);
+}
+
+void Renderer::drawQuad(const Material& m, const std::array<render::QuadCorner, 4>& corners) {
+  GLboolean depth = glIsEnabled(GL_DEPTH_TEST), blend = glIsEnabled(GL_BLEND),
+            cull = glIsEnabled(GL_CULL_FACE);
+  float data[16];
+  for (int i = 0; i < 4; ++i) {
+    data[i * 4 + 0] = corners[i].position.x;
+    data[i * 4 + 1] = corners[i].position.y;
+    data[i * 4 + 2] = corners[i].uv.x;
+    data[i * 4 + 3] = corners[i].uv.y;
+  }
+  quad_.use();
+  glUniform1i(ql.tex, 0);
+  bool floor = m.kind == MaterialKind::ReflectiveFloor;
+  if (floor) {
+    Texture* t = m.texture("_ReflectionTex").get();
+    if (!t) return;  // nothing to blend yet
+    t->bind(0);
+    glUniform1i(ql.mode, 1);
+    glUniform1f(ql.factor, m.getFloat("_reflectionFactor", 0.5f));
+    glEnable(GL_STENCIL_TEST);
+    glStencilFunc(GL_EQUAL, 1, 0xFF);
+    glStencilOp(GL_KEEP, GL_KEEP, GL_KEEP);
+  } else {
+    Texture* t = m.mainTexture().get();
+    (t ? t : white_.get())->bind(0);
+    glUniform1i(ql.mode, 0);
+    Color c = m.color();
+    glUniform4f(ql.color, c.r, c.g, c.b, c.a);
+  }
+  glDisable(GL_DEPTH_TEST);
+  glDisable(GL_CULL_FACE);
+  glEnable(GL_BLEND);
+  glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+  glBindVertexArray(quadVao_);
+  glBindBuffer(GL_ARRAY_BUFFER, quadVbo_);
+  glBufferSubData(GL_ARRAY_BUFFER, 0, sizeof(data), data);
+  glDrawArrays(GL_TRIANGLE_FAN, 0, 4);
+  render::detail::state().stats.drawCalls++;
+  glBindVertexArray(0);
+  if (floor) glDisable(GL_STENCIL_TEST);
+  depth ? glEnable(GL_DEPTH_TEST) : glDisable(GL_DEPTH_TEST);
+  blend ? glEnable(GL_BLEND) : glDisable(GL_BLEND);
+  cull ? glEnable(GL_CULL_FACE) : glDisable(GL_CULL_FACE);
+}
+
+}  // namespace rf

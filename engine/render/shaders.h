@@ -1,0 +1,206 @@
+// The renderer's GLSL ES 3.00 programs (internal).
+#pragma once
+
+namespace rf::render::detail::shaders {
+
+// Lit and unlit surfaces. Flat or smooth normals come from the mesh; the
+// light is Lambert plus a soft sky/ground ambient, then distance fog.
+inline constexpr const char* kSurfaceVS = R"(#version 300 es
+layout(location = 0) in vec3 aPos;
+layout(location = 1) in vec3 aNormal;
+layout(location = 2) in vec2 aUV;
+uniform mat4 uViewProj;
+uniform mat4 uModel;
+uniform mat3 uNormalMat;
+uniform vec4 uTiling;
+out vec3 vWorld;
+out vec3 vNormal;
+out vec2 vUV;
+void main() {
+  vec4 w = uModel * vec4(aPos, 1.0);
+  vWorld = w.xyz;
+  vNormal = uNormalMat * aNormal;
+  vUV = aUV * uTiling.xy + uTiling.zw;
+  gl_Position = uViewProj * w;
+}
+)";
+
+inline constexpr const char* kSurfaceFS = R"(#version 300 es
+precision highp float;
+in vec3 vWorld;
+in vec3 vNormal;
+in vec2 vUV;
+uniform vec4 uColor;
+uniform sampler2D uTex;
+uniform float uWorldTiling;
+uniform float uEmission;
+uniform int uLit;
+uniform vec3 uLightDir;
+uniform vec3 uLightColor;
+uniform vec3 uAmbientSky;
+uniform vec3 uAmbientGround;
+uniform vec3 uCamPos;
+uniform vec3 uFog;
+uniform vec3 uFogColor;
+out vec4 fragColor;
+void main() {
+  vec3 n = normalize(vNormal);
+  if (!gl_FrontFacing) n = -n;
+  vec2 uv = vUV;
+  if (uWorldTiling > 0.0) {
+    vec3 a = abs(n);
+    uv = (a.x >= a.y && a.x >= a.z) ? vWorld.zy : (a.y >= a.z ? vWorld.xz : vWorld.xy);
+    uv *= uWorldTiling;
+  }
+  vec4 base = uColor * texture(uTex, uv);
+  vec3 c = base.rgb;
+  if (uLit == 1) {
+    float ndl = max(dot(n, -uLightDir), 0.0);
+    vec3 ambient = mix(uAmbientGround, uAmbientSky, n.y * 0.5 + 0.5);
+    vec3 light = ambient + uLightColor * ndl;
+    c = base.rgb * mix(light, vec3(1.0), uEmission);
+    if (uFog.z > 0.5) {
+      float f = clamp((distance(vWorld, uCamPos) - uFog.x) / (uFog.y - uFog.x), 0.0, 1.0);
+      c = mix(c, uFogColor, f * f);
+    }
+  }
+  fragColor = vec4(c, base.a);
+}
+)";
+
+// The sky: one triangle over the viewport; the view ray's height picks the
+// gradient colour, plus a sun glow and a dither that hides banding.
+inline constexpr const char* kSkyVS = R"(#version 300 es
+out vec2 vNdc;
+void main() {
+  vec2 p = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2)) * 2.0 - 1.0;
+  vNdc = p;
+  gl_Position = vec4(p, 1.0, 1.0);
+}
+)";
+
+inline constexpr const char* kSkyFS = R"(#version 300 es
+precision highp float;
+in vec2 vNdc;
+uniform mat4 uInvViewProj;
+uniform vec3 uHorizon;
+uniform vec3 uZenith;
+uniform vec3 uGround;
+uniform vec3 uSunDir;
+uniform vec3 uSunColor;
+out vec4 fragColor;
+void main() {
+  vec4 a = uInvViewProj * vec4(vNdc, -1.0, 1.0);
+  vec4 b = uInvViewProj * vec4(vNdc, 1.0, 1.0);
+  vec3 d = normalize(b.xyz / b.w - a.xyz / a.w);
+  float h = d.y;
+  vec3 c = h >= 0.0 ? mix(uHorizon, uZenith, pow(h, 0.6))
+                    : mix(uHorizon, uGround, pow(min(-h * 4.0, 1.0), 0.7));
+  float s = max(dot(d, -uSunDir), 0.0);
+  c += uSunColor * (pow(s, 900.0) * 0.8 + pow(s, 10.0) * 0.15);
+  float noise = fract(sin(dot(gl_FragCoord.xy, vec2(12.9898, 78.233))) * 43758.5453);
+  fragColor = vec4(c + (noise - 0.5) / 255.0, 1.0);
+}
+)";
+
+// A quad over the viewport with explicit texture coordinates. Mode 1 is the
+// reflective floor's blend of the reflection image.
+inline constexpr const char* kQuadVS = R"(#version 300 es
+layout(location = 0) in vec2 aPos;
+layout(location = 1) in vec2 aUV;
+out vec2 vUV;
+void main() {
+  vUV = aUV;
+  gl_Position = vec4(aPos * 2.0 - 1.0, 0.0, 1.0);
+}
+)";
+
+inline constexpr const char* kQuadFS = R"(#version 300 es
+precision highp float;
+in vec2 vUV;
+uniform sampler2D uTex;
+uniform vec4 uColor;
+uniform int uMode;
+uniform float uFactor;
+out vec4 fragColor;
+void main() {
+  vec4 t = texture(uTex, vUV);
+  if (uMode == 1) fragColor = vec4(t.rgb, clamp(uFactor, 0.0, 1.0));
+  else fragColor = uColor * t;
+}
+)";
+
+// Billboard particles, one instance per particle.
+inline constexpr const char* kParticleVS = R"(#version 300 es
+layout(location = 0) in vec2 aCorner;
+layout(location = 1) in vec4 aPosSize;
+layout(location = 2) in vec4 aColor;
+uniform mat4 uViewProj;
+uniform vec3 uCamRight;
+uniform vec3 uCamUp;
+out vec2 vCorner;
+out vec4 vColor;
+void main() {
+  vec3 w = aPosSize.xyz + (uCamRight * aCorner.x + uCamUp * aCorner.y) * aPosSize.w;
+  vCorner = aCorner * 2.0;
+  vColor = aColor;
+  gl_Position = uViewProj * vec4(w, 1.0);
+}
+)";
+
+inline constexpr const char* kParticleFS = R"(#version 300 es
+precision highp float;
+in vec2 vCorner;
+in vec4 vColor;
+out vec4 fragColor;
+void main() {
+  float r = length(vCorner);
+  float a = vColor.a * (1.0 - smoothstep(0.35, 1.0, r));
+  if (a < 0.004) discard;
+  fragColor = vec4(vColor.rgb, a);
+}
+)";
+
+// 2D quads for overlays: colour x texture with an anti-aliased rounded-rect
+// mask (aLocal is the pixel offset from the quad's centre).
+inline constexpr const char* k2DVS = R"(#version 300 es
+layout(location = 0) in vec2 aPos;
+layout(location = 1) in vec2 aUV;
+layout(location = 2) in vec4 aColor;
+layout(location = 3) in vec4 aShape;
+layout(location = 4) in float aRadius;
+uniform vec2 uScreen;
+out vec2 vUV;
+out vec4 vColor;
+out vec4 vShape;
+out float vRadius;
+void main() {
+  vUV = aUV;
+  vColor = aColor;
+  vShape = aShape;
+  vRadius = aRadius;
+  gl_Position = vec4(aPos.x / uScreen.x * 2.0 - 1.0, 1.0 - aPos.y / uScreen.y * 2.0, 0.0, 1.0);
+}
+)";
+
+// vShape: xy the pixel offset from the quad's centre, zw its half size.
+inline constexpr const char* k2DFS = R"(#version 300 es
+precision highp float;
+in vec2 vUV;
+in vec4 vColor;
+in vec4 vShape;
+in float vRadius;
+uniform sampler2D uTex;
+out vec4 fragColor;
+void main() {
+  vec4 c = vColor * texture(uTex, vUV);
+  if (vRadius > 0.0) {
+    vec2 q = abs(vShape.xy) - (vShape.zw - vRadius);
+    float d = length(max(q, 0.0)) + min(max(q.x, q.y), 0.0) - vRadius;
+    c.a *= clamp(0.5 - d, 0.0, 1.0);
+  }
+  fragColor = c;
+}
+)";
+
+}  // namespace rf::render::detail::shaders
