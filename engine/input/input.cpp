@@ -1,0 +1,434 @@
+// Input state: the event queue and its per-frame processing.
+#include "engine/input/input.h"
+
+#include <algorithm>
+#include <array>
+#include <mutex>
+#include <string>
+
+#include "engine/automation/script.h"
+#include "engine/core/engine.h"
+#include "engine/input/sources.h"
+
+namespace rf {
+namespace {
+
+struct Event {
+  enum class Type { Key, Touch, MouseButton, MouseMove, ReleaseAll };
+  Type type = Type::Key;
+  Key key = Key::Right;
+  uint32_t bits = 0;  // key sources this event sets or clears
+  bool down = false;
+  int64_t id = 0;
+  TouchPhase phase = TouchPhase::Began;
+  int button = 0;
+  Vec2 pos;
+};
+
+struct State {
+  std::mutex mutex;  // guards `queue`, `screen` and `gamepad`
+  std::vector<Event> queue;
+  Vec2 screen{1280, 720};
+  bool gamepad = false;
+
+  // This frame's state (main thread only).
+  std::array<uint32_t, kKeyCount> keyMask{};
+  std::array<bool, kKeyCount> keyDown{}, keyUp{};
+  std::array<bool, 3> mouseHeld{}, mouseDown{}, mouseUp{};
+  bool primaryHeld = false, primaryDown = false, primaryUp = false;
+  Vec2 mousePos;
+  std::vector<Touch> touches;
+  std::vector<int64_t> ignoredFingers;  // began while multi-touch was off
+  std::vector<PointerEvent> pointerEvents;
+
+  std::vector<std::pair<int, std::function<void()>>> listeners;
+  int nextListener = 1;
+};
+
+State& state() {
+  static State s;
+  return s;
+}
+
+void push(const Event& e) {
+  State& s = state();
+  std::lock_guard lock(s.mutex);
+  s.queue.push_back(e);
+}
+
+int activeTouches(const State& s) {
+  int n = 0;
+  for (const Touch& t : s.touches)
+    if (t.phase != TouchPhase::Ended && t.phase != TouchPhase::Canceled) ++n;
+  return n;
+}
+
+Touch* findTouch(State& s, int64_t id) {
+  for (Touch& t : s.touches)
+    if (t.fingerId == id && t.phase != TouchPhase::Ended && t.phase != TouchPhase::Canceled) return &t;
+  return nullptr;
+}
+
+// Keeps the primary pointer's edges in step with the mouse and the touches.
+void updatePrimary(State& s) {
+  bool held = s.mouseHeld[0] || activeTouches(s) > 0;
+  if (held && !s.primaryHeld) s.primaryDown = true;
+  if (!held && s.primaryHeld) s.primaryUp = true;
+  s.primaryHeld = held;
+}
+
+void applyTouch(State& s, const Event& e) {
+  auto ignored = std::find(s.ignoredFingers.begin(), s.ignoredFingers.end(), e.id);
+  if (ignored != s.ignoredFingers.end()) {
+    if (e.phase == TouchPhase::Ended || e.phase == TouchPhase::Canceled) s.ignoredFingers.erase(ignored);
+    return;
+  }
+  Touch* t = findTouch(s, e.id);
+  switch (e.phase) {
+    case TouchPhase::Began:
+    case TouchPhase::Stationary:
+      if (t) {  // a repeated down: treat as a move
+        t->deltaPosition = t->deltaPosition + (e.pos - t->position);
+        t->position = e.pos;
+        s.pointerEvents.push_back({e.id, PointerAction::Move, e.pos});
+        return;
+      }
+      if (!Input::multiTouchEnabled && activeTouches(s) > 0) {
+        s.ignoredFingers.push_back(e.id);
+        return;
+      }
+      // A finger id that ended earlier this frame is a new touch.
+      std::erase_if(s.touches, [&](const Touch& old) { return old.fingerId == e.id; });
+      s.touches.push_back({e.id, TouchPhase::Began, e.pos, {}});
+      s.pointerEvents.push_back({e.id, PointerAction::Down, e.pos});
+      break;
+    case TouchPhase::Moved:
+      if (!t) return;
+      t->deltaPosition = t->deltaPosition + (e.pos - t->position);
+      t->position = e.pos;
+      if (t->phase != TouchPhase::Began) t->phase = TouchPhase::Moved;
+      s.pointerEvents.push_back({e.id, PointerAction::Move, e.pos});
+      break;
+    case TouchPhase::Ended:
+    case TouchPhase::Canceled:
+      if (!t) return;
+      t->deltaPosition = t->deltaPosition + (e.pos - t->position);
+      t->position = e.pos;
+      t->phase = e.phase;
+      s.pointerEvents.push_back(
+          {e.id, e.phase == TouchPhase::Ended ? PointerAction::Up : PointerAction::Cancel, e.pos});
+      break;
+  }
+  updatePrimary(s);
+}
+
+void applyMouseButton(State& s, const Event& e) {
+  s.mousePos = e.pos;
+  if (e.button < 0 || e.button > 2) return;
+  bool& held = s.mouseHeld[e.button];
+  if (held == e.down) return;
+  held = e.down;
+  (e.down ? s.mouseDown : s.mouseUp)[e.button] = true;
+  if (e.button == 0) {
+    s.pointerEvents.push_back({kMousePointer, e.down ? PointerAction::Down : PointerAction::Up, e.pos});
+    updatePrimary(s);
+  }
+}
+
+void applyMouseMove(State& s, const Event& e) {
+  s.mousePos = e.pos;
+  if (s.mouseHeld[0]) s.pointerEvents.push_back({kMousePointer, PointerAction::Move, e.pos});
+}
+
+class InputSystem final : public System {
+ public:
+  void beginFrame() override { input::beginFrame(); }
+};
+
+}  // namespace
+
+// ---------------- queries ----------------
+
+bool Input::getKey(Key k) {
+  return state().keyMask[static_cast<int>(k)] != 0;
+}
+bool Input::getKeyDown(Key k) {
+  return state().keyDown[static_cast<int>(k)];
+}
+bool Input::getKeyUp(Key k) {
+  return state().keyUp[static_cast<int>(k)];
+}
+
+bool Input::getMouseButton(int button) {
+  State& s = state();
+  if (button == 0) return s.primaryHeld || s.primaryDown;
+  if (button < 0 || button > 2) return false;
+  return s.mouseHeld[button] || s.mouseDown[button];
+}
+bool Input::getMouseButtonDown(int button) {
+  State& s = state();
+  if (button == 0) return s.primaryDown;
+  return button > 0 && button <= 2 && s.mouseDown[button];
+}
+bool Input::getMouseButtonUp(int button) {
+  State& s = state();
+  if (button == 0) return s.primaryUp;
+  return button > 0 && button <= 2 && s.mouseUp[button];
+}
+
+Vec2 Input::mousePosition() {
+  State& s = state();
+  return s.touches.empty() ? s.mousePos : s.touches.front().position;
+}
+
+int Input::touchCount() {
+  return static_cast<int>(state().touches.size());
+}
+const Touch& Input::getTouch(int index) {
+  static const Touch none{};
+  const auto& t = state().touches;
+  return index >= 0 && index < static_cast<int>(t.size()) ? t[static_cast<size_t>(index)] : none;
+}
+const std::vector<Touch>& Input::touches() {
+  return state().touches;
+}
+const std::vector<PointerEvent>& Input::pointerEvents() {
+  return state().pointerEvents;
+}
+
+bool Input::gamepadConnected() {
+  State& s = state();
+  std::lock_guard lock(s.mutex);
+  return s.gamepad;
+}
+
+namespace input {
+
+// ---------------- injection ----------------
+
+void injectKey(Key k, bool down) {
+  injectKeySource(k, kKeyboardPrimary, down);
+}
+
+void injectKeySource(Key k, uint32_t sourceBit, bool down) {
+  Event e;
+  e.type = Event::Type::Key;
+  e.key = k;
+  e.bits = sourceBit;
+  e.down = down;
+  push(e);
+}
+
+void injectTouch(int64_t fingerId, TouchPhase phase, Vec2 position) {
+  Event e;
+  e.type = Event::Type::Touch;
+  e.id = fingerId;
+  e.phase = phase;
+  e.pos = position;
+  push(e);
+}
+
+void injectMouseButton(int button, bool down, Vec2 position) {
+  Event e;
+  e.type = Event::Type::MouseButton;
+  e.button = button;
+  e.down = down;
+  e.pos = position;
+  push(e);
+}
+
+void injectMouseMove(Vec2 position) {
+  Event e;
+  e.type = Event::Type::MouseMove;
+  e.pos = position;
+  push(e);
+}
+
+void injectReleaseAll() {
+  Event e;
+  e.type = Event::Type::ReleaseAll;
+  push(e);
+}
+
+void setGamepadConnected(bool connected) {
+  State& s = state();
+  std::lock_guard lock(s.mutex);
+  s.gamepad = connected;
+}
+
+// ---------------- the frame step ----------------
+
+void beginFrame() {
+  State& s = state();
+  std::vector<Event> events;
+  {
+    std::lock_guard lock(s.mutex);
+    events.swap(s.queue);
+  }
+  s.keyDown.fill(false);
+  s.keyUp.fill(false);
+  s.mouseDown.fill(false);
+  s.mouseUp.fill(false);
+  s.primaryDown = s.primaryUp = false;
+  s.pointerEvents.clear();
+  std::erase_if(s.touches, [](const Touch& t) {
+    return t.phase == TouchPhase::Ended || t.phase == TouchPhase::Canceled;
+  });
+  for (Touch& t : s.touches) {
+    t.phase = TouchPhase::Stationary;
+    t.deltaPosition = {};
+  }
+
+  // A key changes at most once a frame; a later change of the same key, and
+  // everything after it for that key, waits for the next frame.
+  std::vector<Event> later;
+  std::array<bool, kKeyCount> edged{}, blocked{};
+  auto applyKey = [&](const Event& e) {
+    int k = static_cast<int>(e.key);
+    if (blocked[k]) {
+      later.push_back(e);
+      return;
+    }
+    uint32_t mask = s.keyMask[k];
+    uint32_t next = e.down ? (mask | e.bits) : (mask & ~e.bits);
+    bool was = mask != 0, now = next != 0;
+    if (was != now && edged[k]) {
+      blocked[k] = true;
+      later.push_back(e);
+      return;
+    }
+    s.keyMask[k] = next;
+    if (was != now) {
+      edged[k] = true;
+      (now ? s.keyDown : s.keyUp)[k] = true;
+    }
+  };
+
+  for (const Event& e : events) {
+    switch (e.type) {
+      case Event::Type::Key:
+        applyKey(e);
+        break;
+      case Event::Type::Touch:
+        applyTouch(s, e);
+        break;
+      case Event::Type::MouseButton:
+        applyMouseButton(s, e);
+        break;
+      case Event::Type::MouseMove:
+        applyMouseMove(s, e);
+        break;
+      case Event::Type::ReleaseAll: {
+        for (int k = 0; k < kKeyCount; ++k) {
+          Event up;
+          up.type = Event::Type::Key;
+          up.key = static_cast<Key>(k);
+          up.bits = ~0u;
+          up.down = false;
+          if (s.keyMask[k] != 0 || blocked[k]) applyKey(up);
+        }
+        for (int b = 0; b < 3; ++b) {
+          Event up;
+          up.button = b;
+          up.down = false;
+          up.pos = s.mousePos;
+          applyMouseButton(s, up);
+        }
+        std::vector<int64_t> fingers;
+        for (const Touch& t : s.touches)
+          if (t.phase != TouchPhase::Ended && t.phase != TouchPhase::Canceled) fingers.push_back(t.fingerId);
+        for (int64_t id : fingers) {
+          Event c;
+          c.id = id;
+          c.phase = TouchPhase::Canceled;
+          c.pos = findTouch(s, id)->position;
+          applyTouch(s, c);
+        }
+        s.ignoredFingers.clear();
+        break;
+      }
+    }
+  }
+  if (!later.empty()) {
+    std::lock_guard lock(s.mutex);
+    s.queue.insert(s.queue.begin(), later.begin(), later.end());
+  }
+
+  auto listeners = s.listeners;
+  for (auto& [id, fn] : listeners) fn();
+}
+
+int addFrameListener(std::function<void()> fn) {
+  State& s = state();
+  int id = s.nextListener++;
+  s.listeners.emplace_back(id, std::move(fn));
+  return id;
+}
+
+void removeFrameListener(int id) {
+  std::erase_if(state().listeners, [id](const auto& l) { return l.first == id; });
+}
+
+void setScreenSize(int width, int height) {
+  if (width <= 0 || height <= 0) return;
+  State& s = state();
+  std::lock_guard lock(s.mutex);
+  s.screen = {static_cast<float>(width), static_cast<float>(height)};
+}
+
+Vec2 screenSize() {
+  State& s = state();
+  std::lock_guard lock(s.mutex);
+  return s.screen;
+}
+
+namespace {
+constexpr const char* kKeyNames[kKeyCount] = {"Right", "Left", "Up", "Down",  "A",
+                                              "D",     "W",    "S",  "Space", "Escape"};
+}
+
+std::optional<Key> keyByName(std::string_view name) {
+  for (int k = 0; k < kKeyCount; ++k)
+    if (name == kKeyNames[k]) return static_cast<Key>(k);
+  return std::nullopt;
+}
+
+const char* keyName(Key k) {
+  return kKeyNames[static_cast<int>(k)];
+}
+
+void reset() {
+  State& s = state();
+  {
+    std::lock_guard lock(s.mutex);
+    s.queue.clear();
+  }
+  s.keyMask.fill(0);
+  s.keyDown.fill(false);
+  s.keyUp.fill(false);
+  s.mouseHeld.fill(false);
+  s.mouseDown.fill(false);
+  s.mouseUp.fill(false);
+  s.primaryHeld = s.primaryDown = s.primaryUp = false;
+  s.touches.clear();
+  s.ignoredFingers.clear();
+  s.pointerEvents.clear();
+  Input::multiTouchEnabled = true;
+}
+
+void install() {
+  static InputSystem system;
+  static bool installed = false;
+  Engine::get().addSystem(&system);  // adding twice is a no-op
+  if (installed) return;
+  installed = true;
+  automation::hooks().key = [](bool down, const std::string& name) -> std::string {
+    auto k = keyByName(name);
+    if (!k) return "unknown key \"" + name + "\"";
+    injectKey(*k, down);
+    return {};
+  };
+}
+
+}  // namespace input
+}  // namespace rf
