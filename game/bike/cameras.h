@@ -2,6 +2,8 @@
 // follow cameras, the crash shake, and the minimap progress marker.
 #pragma once
 
+#include <cstdint>
+
 #include "engine/core/object.h"
 
 namespace rf {
@@ -54,6 +56,10 @@ class CameraShake : public Component {
   void onEnable() override;
   void update() override;
   void load(FieldReader& r) override;
+
+ private:
+  Vec3 insideUnitSphere();
+  uint64_t rng_ = 0x9E3779B97F4A7C15ull;  // fixed seed: runs repeat
 };
 
 class MiniMapScript : public Component {
@@ -67,6 +73,11 @@ class MiniMapScript : public Component {
   void start() override;
   void update() override;
   void load(FieldReader& r) override;
+
+ private:
+  // The frame body: child 0 of child 1 of the object tagged "Motorcycle".
+  static Rigidbody* findBody();
+  bool pendingRestore_ = false;  // the bike was missing at the first frame
 };
 
 }  // namespace rf::game

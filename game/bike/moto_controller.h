@@ -47,7 +47,7 @@ class Moto_Controller : public Component {
   int backfC = 0;
   int frontfC = 0;
   float pitch = 0;
-  Animator* characterAnimator = nullptr;
+  Ref<Animator> characterAnimator;
 
   // Control handlers: true on press, false on release.
   void AcceleraterCheck(bool ac) { accelerate = ac; }
@@ -69,6 +69,25 @@ class Moto_Controller : public Component {
   void update() override;
   void fixedUpdate() override;
   void load(FieldReader& r) override;
+
+  // The lean torque (N·m, about world z) of the physics step for these
+  // controls: BackFlip (`left`) wins over FrontFlip, and the two sides are
+  // not mirror images.
+  static float leanTorque(bool left, bool right, bool inAir, bool accelerate);
+  // The engine pitch after one frame of `dt` seconds, in [0.5, 1.8].
+  static float nextPitch(float previous, bool accelerate, float dt, float wheelSpinSqr, float speed);
+
+ private:
+  float zAngle() const;  // the frame's z angle, degrees in [0, 360)
+  void detectFlips();
+  void payFlip(int& counter, const char* logText, const char* key, const char* message, bool front);
+  void enginePitch();
+  void fieldOfView();
+  void keyboard();
+  void excludeLayers();
+  void excludeWheelColliders();
+  static void freeSpin(Rigidbody& wheel);
+  static void lockSpin(Rigidbody& wheel);
 };
 
 // One per wheel: true while the wheel touches anything.
@@ -81,5 +100,9 @@ class CheckIsGrounded : public Component {
 };
 
 void registerBikeControllerComponents();
+
+// Registers every component type of the bike folder (controller, sensors,
+// wheels, speed zones, cameras, minimap, sound manager).
+void registerBikeComponents();
 
 }  // namespace rf::game

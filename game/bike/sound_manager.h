@@ -41,6 +41,9 @@ class SoundManager : public Component {
   AudioSource* returnEnginSound() { return bikeEngine; }
 
   void awake() override;
+
+ private:
+  bool engineStarted_ = false;  // the engine loop starts with the first pitch
 };
 
 // Builds a sound manager with its sources on `holder` (children, one per
