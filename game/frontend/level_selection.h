@@ -1,0 +1,64 @@
+// The level selection (lSelectionMenu, on its panel) and the unlocking of
+// levels with the menu music (LeveUnlocking, on the object that plays it).
+#pragma once
+
+#include <vector>
+
+#include "engine/core/object.h"
+
+namespace rf {
+class AudioSource;
+}
+
+namespace rf::game {
+
+class lSelectionMenu : public Component {
+ public:
+  // Set at creation.
+  static inline Ref<lSelectionMenu> Instance;
+
+  // Level buttons pass the level's 0-based index: the interstitial in 1 s,
+  // the click, "Levels" stored, and the loading panel.
+  void OnClick_level(int levelNo);
+  void InvokeIntersAd();
+  // Back button: click, then the main panel (OpenMenu clicks once more).
+  void OnClick_back();
+  // The main panel without the extra click.
+  void inActiveLvlSelection();
+  void OnClick_CusomeAd1();
+  void OnClick_CusomeAd2();
+  void OnClick_CusomeAd3();
+  void OnClick_CusomeAd4();
+
+  void awake() override;
+
+ private:
+  void openCrossPromo(int button);
+};
+
+class LeveUnlocking : public Component {
+ public:
+  // Set on the first frame.
+  static inline Ref<LeveUnlocking> Instant;
+
+  // The lock overlays in level order: element i covers the button of level
+  // i + 1 and keeps it from being pressed.
+  std::vector<Object*> LevelsLock;
+  Object* lvlSelectionPanel = nullptr;
+  Object* mainMenuPanel = nullptr;
+  int SoundChanger = 0;  // the music choice: 1 or 2
+
+  // Hides the first L overlays (never shows one again).
+  void LevelsUnlock(int L);
+  // Switches the menu music to the other track.
+  void MenuSound1Change();
+
+  // The music source: the AudioSource on this object.
+  AudioSource* music() const;
+
+  void awake() override;     // music set-up
+  void onEnable() override;  // unlocking
+  void start() override;     // the main panel in front
+};
+
+}  // namespace rf::game
