@@ -1,0 +1,233 @@
+// Audio: clips, sources, the mixer, and the SDL2 audio device.
+//
+// Contract:
+// - Everything runs at one mixer rate, kMixRate frames per second. A clip is
+//   mono or stereo float samples at that rate (stereo interleaved L, R),
+//   shared as an asset by name: Assets::get<AudioClip>("Coin").
+// - An AudioSource component plays one clip at a time. Its methods are for
+//   the main thread only. play() starts the clip from the beginning and cuts
+//   the sound this source was making; different sources overlap (they add).
+//   pause() holds the position, unPause() resumes from it, stop() ends the
+//   sound and rewinds. Pitch is a playback-speed factor (> 0): pitch 2 plays
+//   an octave up, twice as fast, in half the time (linear interpolation).
+//   Volume is a gain in 0..1 (values outside are clamped).
+// - A source is heard only while its object is shown and the component is
+//   enabled. Hiding it pauses what it was playing (the position is held);
+//   showing it again resumes that sound. A source with playOnAwake starts its
+//   clip from the beginning each time it is shown while it has nothing to
+//   resume. play() on a hidden source arms the sound: it starts when shown.
+//   isPlaying() is true only while the source is audible or about to be:
+//   false when paused, stopped, finished or hidden.
+// - setClip() with a different clip stops the current sound; play() is needed
+//   to hear the new one.
+// - The listener volume (0..1) scales the whole mix. The mix is stereo and
+//   hard-limited to [-1, 1].
+// - Mixer::render(out, frames) mixes every playing source into `out`
+//   (interleaved stereo, 2 * frames floats, overwritten). With a device open
+//   the device's audio thread calls it; otherwise the AudioSystem calls it
+//   once per frame for the frame's real time and discards the result, so
+//   sources still finish and loop on time, and tests may call it directly
+//   to render offline, deterministically. It must not be called from two
+//   threads at once.
+// - Hand-over between threads: volume, pitch, loop and pause are atomics the
+//   mixer reads at each render; play, stop and a change of clip are commands
+//   the main thread queues (a short lock, never held while mixing), which the
+//   mixer takes whole at the start of a render with a try-lock. Positions and
+//   finished sounds come back through atomics. A change made while a render
+//   is running takes effect by the next render.
+// - A clip made on a worker thread (the music) can be played before it is
+//   ready: its source holds at the start, silent, and begins once the
+//   samples are there.
+#pragma once
+
+#include <atomic>
+#include <cstdint>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "engine/core/object.h"
+
+namespace rf {
+
+constexpr int kMixRate = 44100;
+
+class AudioClip {
+ public:
+  // A clip with its samples (interleaved when stereo). channels: 1 or 2.
+  AudioClip(std::string name, int channels, std::vector<float> samples);
+  // A clip of `frames` frames whose samples come later through publish().
+  static std::shared_ptr<AudioClip> deferred(std::string name, int channels, int frames);
+
+  const std::string& name() const { return name_; }
+  int channels() const { return channels_; }
+  int frames() const { return frames_; }
+  float length() const { return static_cast<float>(frames_) / kMixRate; }  // seconds
+  bool ready() const { return ready_.load(std::memory_order_acquire); }
+  // The samples; valid once ready().
+  const float* data() const { return samples_.data(); }
+  // Hands over the samples of a deferred clip (from any thread, once).
+  // Throws std::invalid_argument when the count does not fit or the clip
+  // already has its samples.
+  void publish(std::vector<float> samples);
+
+ private:
+  AudioClip(std::string name, int channels, int frames);
+  std::string name_;
+  int channels_;
+  int frames_;
+  std::vector<float> samples_;
+  std::atomic<bool> ready_{false};
+};
+
+// Template fields:
+//   { "type": "AudioSource", "clip": "EngineLoop", "volume": 0.8,
+//     "pitch": 1, "loop": true, "playOnAwake": true }
+// clip names an AudioClip asset; volume must be in 0..1, pitch above 0.
+// Defaults: no clip, volume 1, pitch 1, loop false, playOnAwake false.
+class AudioSource : public Component {
+ public:
+  AudioSource() = default;
+  ~AudioSource() override;
+
+  // Starts the clip from the beginning each time the source is shown while
+  // it has nothing to resume.
+  bool playOnAwake = false;
+
+  void play();
+  void pause();
+  void unPause();
+  void stop();
+  bool isPlaying() const;
+  // Seconds into the clip of the current sound (as of the latest render).
+  float time() const;
+
+  const std::shared_ptr<AudioClip>& clip() const { return clip_; }
+  void setClip(std::shared_ptr<AudioClip> clip);
+  float volume() const { return volume_; }
+  void setVolume(float volume);
+  float pitch() const { return pitch_; }
+  // A pitch that is not a positive number is refused with a warning.
+  void setPitch(float pitch);
+  bool loop() const { return loop_; }
+  void setLoop(bool loop);
+
+  void onEnable() override;
+  void onDisable() override;
+  void load(FieldReader& reader) override;
+
+ private:
+  int voice();            // the mixer voice, taken on first use; -1 if none is free
+  void sendHold();        // tells the mixer whether the sound is held
+  bool sounding() const;  // played, not stopped and not finished
+  std::shared_ptr<AudioClip> clip_;
+  float volume_ = 1, pitch_ = 1;
+  bool loop_ = false;
+  bool playing_ = false;  // play() called and not stopped since
+  bool paused_ = false;
+  bool shown_ = false;  // object shown and component enabled
+  bool held_ = true;    // what the mixer was last told
+  uint64_t token_ = 0;  // identifies the current sound
+  int voice_ = -1;
+  bool noVoice_ = false;
+};
+
+// The mixer: a fixed pool of voices, one per AudioSource.
+class Mixer {
+ public:
+  static constexpr int kMaxVoices = 256;
+  static Mixer& get();
+
+  // Mixes into `out`: 2 * frames floats, interleaved stereo, overwritten.
+  void render(float* out, int frames);
+
+  void setListenerVolume(float volume);  // clamped to 0..1
+  float listenerVolume() const { return listener_.load(std::memory_order_relaxed); }
+
+  // --- used by AudioSource (main thread) ---
+  // Sounds are events queued for the next render; volume, pitch, loop and
+  // hold are levels the mixer reads at each render.
+  int acquireVoice();  // -1 when every voice is taken
+  void releaseVoice(int voice);
+  void play(int voice, uint64_t token);
+  void stop(int voice);
+  void setClip(int voice, std::shared_ptr<const AudioClip> clip);
+  void hold(int voice, bool held) { controls_[voice].held.store(held, std::memory_order_relaxed); }
+  void setVolume(int voice, float volume) {
+    controls_[voice].volume.store(volume, std::memory_order_relaxed);
+  }
+  void setPitch(int voice, float pitch) { controls_[voice].pitch.store(pitch, std::memory_order_relaxed); }
+  void setLoop(int voice, bool loop) { controls_[voice].loop.store(loop, std::memory_order_relaxed); }
+  uint64_t newToken() { return ++lastToken_; }
+  // True once the sound `token` of `voice` ran to its end.
+  bool finished(int voice, uint64_t token) const;
+  // Position in frames of sound `token`, 0 before its first render.
+  double position(int voice, uint64_t token) const;
+  int voicesInUse() const { return inUse_; }
+  // Commands waiting for a render (they pile up only while nothing renders).
+  size_t queued();
+
+ private:
+  Mixer();
+  struct Command {
+    enum class Type { Release, Play, Stop, Clip } type;
+    int voice;
+    uint64_t token = 0;
+    std::shared_ptr<const AudioClip> clip;
+  };
+  struct Voice {  // touched only by render
+    std::shared_ptr<const AudioClip> clip;
+    double pos = 0;
+    uint64_t token = 0;
+    float gain = 1, gainStep = 0, gainTarget = 1;
+    int rampLeft = 0;
+    bool playing = false;
+  };
+  struct Control {  // written by the main thread, read by render
+    std::atomic<float> volume{1}, pitch{1};
+    std::atomic<bool> loop{false}, held{true};
+  };
+  struct Report {  // written by render, read by the main thread
+    std::atomic<uint64_t> finished{0};
+    std::atomic<uint64_t> token{0};
+    std::atomic<double> pos{0};
+  };
+  void push(Command c);
+  void apply(const Command& c);
+  void mix(Voice& v, int index, float* out, int frames);
+
+  std::mutex queueLock_;
+  std::vector<Command> queue_;    // filled by the main thread
+  std::vector<Command> working_;  // drained by render
+  std::vector<Voice> voices_;
+  std::unique_ptr<Control[]> controls_;
+  std::unique_ptr<Report[]> reports_;
+  std::vector<int> free_;  // main thread
+  int inUse_ = 0;
+  uint64_t lastToken_ = 0;
+  std::atomic<float> listener_{1.0f};
+};
+
+namespace audio {
+
+// Registers AudioSource for templates, makes the game's clips and registers
+// them as assets ("EngineLoop", "Click", "Coin", "CheckPoint", "Crash",
+// "BoneCrack", "Bomb", "Win", "Fail", "Amazing", "Music1", "Music2"; the two
+// music tracks are finished on a worker thread and play once ready), and adds
+// the AudioSystem to the engine. withDevice opens the SDL audio device (the
+// driver SDL picks, or $SDL_AUDIODRIVER); without one, or when it cannot be
+// opened (logged), the mixer runs on the engine's frames. Calling it again
+// does nothing.
+void install(bool withDevice);
+// Closes the device and waits for the worker. Call before leaving main().
+void shutdown();
+// Waits until every clip made by install() is ready.
+void waitForClips();
+// True when install() opened a device.
+bool deviceOpen();
+// Pauses (true) or resumes the device, e.g. while the app is in the background.
+void setSuspended(bool suspended);
+
+}  // namespace audio
+}  // namespace rf

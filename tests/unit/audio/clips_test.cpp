@@ -1,0 +1,86 @@
+// The game's synthesised clips and install(): names, shapes, seamless loops,
+// and a sound played to its end by the device's own audio thread.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdlib>
+#include <thread>
+
+#include "engine/audio/audio.h"
+#include "engine/audio/clips.h"
+#include "engine/core/assets.h"
+#include "engine/core/engine.h"
+#include "engine/core/registry.h"
+
+namespace rf {
+namespace {
+
+// Across the loop point the wave moves no more than it does on either side
+// of it: a seam would show as a jump.
+void expectSeamless(const AudioClip& c) {
+  SCOPED_TRACE(c.name());
+  const int n = c.frames(), ch = c.channels();
+  const float* d = c.data();
+  for (int k = 0; k < ch; ++k) {
+    auto x = [&](int i) { return d[i * ch + k]; };
+    const float seam = std::fabs(x(0) - x(n - 1));
+    const float around = std::max(std::fabs(x(n - 1) - x(n - 2)), std::fabs(x(1) - x(0)));
+    EXPECT_LE(seam, 2 * around + 1e-3f) << "channel " << k;
+  }
+}
+
+TEST(AudioClips, InstallMakesEveryClipAndTheDeviceThreadPlaysOne) {
+  setenv("SDL_AUDIODRIVER", "dummy", 0);
+  audio::install(true);
+  EXPECT_TRUE(audio::deviceOpen());
+  EXPECT_TRUE(Registry::find("AudioSource"));
+  audio::waitForClips();
+
+  const char* effects[] = {"EngineLoop", "Click", "Coin", "CheckPoint", "Crash",
+                           "BoneCrack",  "Bomb",  "Win",  "Fail",       "Amazing"};
+  for (const char* name : effects) {
+    SCOPED_TRACE(name);
+    auto c = Assets::get<AudioClip>(name);
+    ASSERT_TRUE(c);
+    ASSERT_TRUE(c->ready());
+    EXPECT_EQ(c->channels(), 1);
+    EXPECT_GT(c->length(), 0.03f);
+    EXPECT_LT(c->length(), 2.5f) << "effects are short";
+    float peak = 0;
+    for (int i = 0; i < c->frames(); ++i) peak = std::max(peak, std::fabs(c->data()[i]));
+    EXPECT_GT(peak, 0.1f) << "audible";
+    EXPECT_LE(peak, 0.9f) << "headroom for the mix";
+  }
+  expectSeamless(*Assets::get<AudioClip>("EngineLoop"));
+  for (const char* name : {"Music1", "Music2"}) {
+    auto c = Assets::get<AudioClip>(name);
+    ASSERT_TRUE(c);
+    ASSERT_TRUE(c->ready());
+    EXPECT_EQ(c->channels(), 2);
+    EXPECT_GE(c->length(), 20.0f);
+    EXPECT_LE(c->length(), 40.0f);
+    expectSeamless(*c);
+  }
+
+  // The device's thread renders: the click runs to its end on its own.
+  auto* s = Engine::get().create("Clicker")->add<AudioSource>();
+  s->setClip(Assets::get<AudioClip>("Click"));
+  s->play();
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (s->isPlaying() && std::chrono::steady_clock::now() < deadline)
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  EXPECT_FALSE(s->isPlaying()) << "the device never finished the click";
+  Engine::get().reset();
+  audio::shutdown();
+  EXPECT_FALSE(audio::deviceOpen());
+}
+
+TEST(AudioClips, MusicTracksAreMadeTheSameEveryTime) {
+  EXPECT_EQ(audio::makeMusic(2), audio::makeMusic(2));
+  EXPECT_EQ(static_cast<int>(audio::makeMusic(1).size()), 2 * audio::musicFrames(1));
+  EXPECT_THROW(audio::musicFrames(3), std::invalid_argument);
+}
+
+}  // namespace
+}  // namespace rf
