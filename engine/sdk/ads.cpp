@@ -19,7 +19,7 @@ struct Global {
   bool pauseOnBackground = false;
   RequestConfiguration config;
   std::vector<std::weak_ptr<BannerView>> banners;
-  int screenWidth = 1280, screenHeight = 720;
+  int screenWidth = 853, screenHeight = 480;
 };
 Global& global() {
   static Global g;
@@ -45,8 +45,8 @@ const AdError kNotReady{1, "The ad is not ready to be shown."};
 const AdError kAlreadyShown{1, "The ad has already been shown."};
 const AdError kBusy{1, "Another full-screen ad is already showing."};
 
-std::shared_ptr<const Image> solidImage(int size, uint8_t r, uint8_t g, uint8_t b) {
-  auto img = std::make_shared<Image>();
+std::shared_ptr<const AdImage> solidImage(int size, uint8_t r, uint8_t g, uint8_t b) {
+  auto img = std::make_shared<AdImage>();
   img->width = img->height = size;
   img->rgba.reserve(static_cast<size_t>(size) * size * 4);
   for (int i = 0; i < size * size; ++i) img->rgba.insert(img->rgba.end(), {r, g, b, 255});
@@ -343,12 +343,12 @@ void AppOpenAd::show() {
 
 // ---------------- native ads ----------------
 
-std::shared_ptr<const Image> NativeAd::getIconTexture() const {
+std::shared_ptr<const AdImage> NativeAd::getIconTexture() const {
   static const auto icon = solidImage(64, 40, 140, 230);
   return icon;
 }
 
-std::shared_ptr<const Image> NativeAd::getAdChoicesLogoTexture() const {
+std::shared_ptr<const AdImage> NativeAd::getAdChoicesLogoTexture() const {
   static const auto logo = solidImage(16, 0, 180, 200);
   return logo;
 }

@@ -75,7 +75,8 @@ struct AdSize {
   static AdSize currentOrientationAnchoredAdaptive(int width);
 };
 
-// The screen the stand-in lays ads out on (landscape 1280 x 720 by default).
+// The screen the stand-in lays ads out on, in density-independent pixels
+// (landscape 853 x 480 by default).
 void setScreenSize(int width, int height);
 std::pair<int, int> screenSize();
 
@@ -215,7 +216,7 @@ class AppOpenAd : public Ad {
 };
 
 // A picture of a native ad (RGBA, rows top to bottom).
-struct Image {
+struct AdImage {
   int width = 0, height = 0;
   std::vector<uint8_t> rgba;
 };
@@ -223,8 +224,8 @@ struct Image {
 class NativeAd : public Ad {
  public:
   using Ad::Ad;
-  std::shared_ptr<const Image> getIconTexture() const;
-  std::shared_ptr<const Image> getAdChoicesLogoTexture() const;
+  std::shared_ptr<const AdImage> getIconTexture() const;
+  std::shared_ptr<const AdImage> getAdChoicesLogoTexture() const;
   std::string getHeadlineText() const { return "Test native ad"; }
   std::string getCallToActionText() const { return "Install"; }
   std::string getAdvertiserText() const { return "Test advertiser"; }

@@ -21,6 +21,9 @@ void schedule(double delay, On on, std::function<void()> job);
 bool openFullScreen(FullScreenKind kind, std::string adUnitId, On endOn,
                     std::function<void(bool toTheEnd)> onEnd);
 
+// Brings the overlay of banners and full-screen ads up to date (display.cpp).
+void syncDisplay();
+
 // Each stand-in's part of sdk::reset().
 void resetOutcomes();
 void resetAds();

@@ -105,7 +105,10 @@ class Dispatcher : public System {
       drain();
     }
     drain();
+    detail::syncDisplay();
   }
+
+  void endFrame() override { detail::syncDisplay(); }
 
   void reset() {
     std::lock_guard lock(mutex_);

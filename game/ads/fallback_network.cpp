@@ -1,0 +1,66 @@
+// AdsManager: the fallback ad network, asked for interstitials and rewarded
+// videos when no tier of the primary network has one loaded. The manager is
+// the fallback SDK's listener for initialization, loads and shows; the SDK
+// calls it on the main thread.
+#include "engine/core/log.h"
+#include "game/ads/ads_manager.h"
+
+namespace rf::game {
+
+using namespace sdk::fallback;
+
+void AdsManager::InitializeFallbackAds() {
+  if (FallbackGameID.empty()) {
+    log::error("Fallback ad network cannot be initialized: the game id is null or empty");
+    return;
+  }
+  log::info("Initializing the fallback ad network with game id " + FallbackGameID + ", test mode disabled");
+  sdk::fallback::initialize(FallbackGameID, false, this);
+}
+
+void AdsManager::OnFallbackInitializationComplete() {
+  log::info("Fallback ad network initialization complete");
+  LoadFallbackAD();
+}
+
+void AdsManager::OnFallbackInitializationFailed(InitializationError error, std::string message) {
+  log::error(std::string("Fallback ad network initialization failed: ") + errorName(error) + " - " + message);
+}
+
+void AdsManager::LoadFallbackAD() {
+  sdk::fallback::load(fallbackInterstitialZone, this);
+  sdk::fallback::load(fallbackRewardedZone, this);
+}
+
+void AdsManager::OnFallbackAdLoaded(std::string adUnitId) {
+  log::info("Ad Loaded: " + adUnitId);
+}
+
+void AdsManager::OnFallbackAdFailedToLoad(std::string adUnitId, LoadError error, std::string message) {
+  log::warning("Error loading Ad Unit: " + adUnitId + " - " + errorName(error) + " - " + message);
+}
+
+void AdsManager::ShowFallbackAds() {
+  sdk::fallback::show(fallbackInterstitialZone, this);
+}
+
+void AdsManager::ShowFallbackRewardedVideo() {
+  sdk::fallback::show(fallbackRewardedZone, this);
+}
+
+void AdsManager::OnFallbackShowFailure(std::string adUnitId, ShowError error, std::string message) {
+  log::warning("Error showing Ad Unit " + adUnitId + ": " + errorName(error) + " - " + message);
+}
+
+void AdsManager::OnFallbackShowStart(std::string) {}
+void AdsManager::OnFallbackShowClick(std::string) {}
+
+void AdsManager::OnFallbackShowComplete(std::string adUnitId, CompletionState state) {
+  if (adUnitId != fallbackRewardedZone) return;  // a finished interstitial needs nothing
+  if (state != CompletionState::Completed) return;
+  log::info("Fallback rewarded video completed");
+  GiveRewardsMine(rewardType);
+  sdk::fallback::load(fallbackRewardedZone, this);
+}
+
+}  // namespace rf::game

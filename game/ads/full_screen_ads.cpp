@@ -1,0 +1,157 @@
+// AdsManager: interstitials and rewarded videos in three tiers, with the
+// fallback network when no tier has an ad loaded.
+#include <charconv>
+
+#include "engine/core/log.h"
+#include "game/ads/ads_manager.h"
+#include "game/ads/main_thread.h"
+
+namespace rf::game {
+
+using namespace sdk::ads;
+
+namespace {
+
+// "10" for 10.0, "2.5" for 2.5: the shortest text that reads back the same.
+std::string amountText(double amount) {
+  char buf[64];
+  auto r = std::to_chars(buf, buf + sizeof buf, amount);
+  return std::string(buf, r.ptr);
+}
+
+template <class H>
+bool loadedAd(const H& h) {
+  return h && h->isLoaded();
+}
+
+}  // namespace
+
+// ---------------- interstitials ----------------
+
+AdsManager::InterstitialHandle AdsManager::makeInterstitial(const std::string& unit) {
+  // The object it replaces is not destroyed: an ad on screen runs to its end
+  // on it, and the SDK keeps it until its closed event.
+  auto ad = InterstitialAd::create(unit);
+  ad->OnAdLoaded += onMainThread(this, &AdsManager::HandleOnAdLoaded);
+  ad->OnAdFailedToLoad += onMainThread(this, &AdsManager::HandleOnAdFailedToLoad);
+  ad->OnAdOpening += onMainThread(this, &AdsManager::HandleOnAdOpening);
+  ad->OnAdClosed += onMainThread(this, &AdsManager::HandleOnAdClosed);
+  ad->loadAd(AdRequest{});
+  return ad;
+}
+
+void AdsManager::RequestInterstitial(std::string IntersHigh) {
+  interstitial = makeInterstitial(IntersHigh);
+}
+void AdsManager::RequestInterstitialMedium(std::string IntersMedium) {
+  interstitialMedium = makeInterstitial(IntersMedium);
+}
+void AdsManager::RequestInterstitialLow(std::string IntersLow) {
+  interstitialLow = makeInterstitial(IntersLow);
+}
+
+void AdsManager::ShowInterstitial() {
+  if (loadedAd(interstitial)) {
+    interstitial->show();
+    RequestInterstitial(AdmobIntersID);
+  } else if (loadedAd(interstitialMedium)) {
+    interstitialMedium->show();
+    RequestInterstitialMedium(AdmobIntersIDMedium);
+  } else if (loadedAd(interstitialLow)) {
+    interstitialLow->show();
+    RequestInterstitialLow(AdmobIntersIDLow);
+  } else {
+    RequestInterstitial(AdmobIntersID);
+    RequestInterstitialMedium(AdmobIntersIDMedium);
+    RequestInterstitialLow(AdmobIntersIDLow);
+    ShowFallbackAds();
+  }
+}
+
+void AdsManager::DestroyInterstitial() {
+  if (interstitial) interstitial->destroy();
+}
+
+void AdsManager::HandleOnAdLoaded(Ad&, const EventArgs&) {
+  log::info("HandleAdLoaded event received");
+}
+void AdsManager::HandleOnAdFailedToLoad(Ad&, const AdErrorEventArgs&) {
+  log::warning("HandleFailedToReceiveAd event received with message");
+}
+void AdsManager::HandleOnAdOpening(Ad&, const EventArgs&) {
+  log::info("HandleAdOpening event received");
+}
+void AdsManager::HandleOnAdClosed(Ad&, const EventArgs&) {
+  log::info("HandleAdClosed event received");
+}
+
+// ---------------- rewarded videos ----------------
+
+AdsManager::RewardedHandle AdsManager::makeRewarded(const std::string& unit) {
+  // As for interstitials, the replaced object lives on until its video ends,
+  // so a reward earned on it still arrives.
+  auto ad = RewardedAd::create(unit);
+  ad->OnAdLoaded += onMainThread(this, &AdsManager::HandleRewardedAdLoaded);
+  ad->OnAdFailedToLoad += onMainThread(this, &AdsManager::HandleRewardedAdFailedToLoad);
+  ad->OnAdOpening += onMainThread(this, &AdsManager::HandleRewardedAdOpening);
+  ad->OnAdFailedToShow += onMainThread(this, &AdsManager::HandleRewardedAdFailedToShow);
+  ad->OnUserEarnedReward += onMainThread(this, &AdsManager::HandleUserEarnedReward);
+  ad->OnAdClosed += onMainThread(this, &AdsManager::HandleRewardedAdClosed);
+  ad->loadAd(AdRequest{});
+  return ad;
+}
+
+void AdsManager::RequestRewardBasedVideo() {
+  rewardBasedVideo = makeRewarded(myAdmobRewardedID);
+}
+void AdsManager::RequestRewardBasedVideoMedium() {
+  rewardBasedVideoMedium = makeRewarded(myAdmobRewardedIDMedium);
+}
+void AdsManager::RequestRewardBasedVideoLow() {
+  rewardBasedVideoLow = makeRewarded(myAdmobRewardedIDLow);
+}
+
+void AdsManager::ShowRewardBasedVideo(int myrewardType) {
+  rewardType = myrewardType;
+  if (loadedAd(rewardBasedVideo)) {
+    rewardBasedVideo->show();
+    RequestRewardBasedVideo();
+  } else if (loadedAd(rewardBasedVideoMedium)) {
+    rewardBasedVideoMedium->show();
+    RequestRewardBasedVideoMedium();
+  } else if (loadedAd(rewardBasedVideoLow)) {
+    rewardBasedVideoLow->show();
+    RequestRewardBasedVideoLow();
+  } else {
+    ShowFallbackRewardedVideo();
+  }
+}
+
+void AdsManager::HandleRewardedAdLoaded(Ad&, const EventArgs&) {
+  log::info("HandleRewardedAdLoaded event received");
+}
+void AdsManager::HandleRewardedAdFailedToLoad(Ad&, const AdErrorEventArgs&) {
+  // The name of the failure event's type; the SDK's message is left out.
+  log::warning("HandleRewardedAdFailedToLoad event received with message: AdErrorEventArgs");
+}
+void AdsManager::HandleRewardedAdOpening(Ad&, const EventArgs&) {
+  log::info("HandleRewardedAdOpening event received");
+}
+void AdsManager::HandleRewardedAdFailedToShow(Ad&, const AdErrorEventArgs& e) {
+  log::warning("HandleRewardedAdFailedToShow event received with message: " + e.error.message);
+}
+void AdsManager::HandleRewardedAdClosed(Ad&, const EventArgs&) {
+  log::info("HandleRewardedAdClosed event received");
+}
+
+void AdsManager::HandleUserEarnedReward(Ad&, const Reward& reward) {
+  log::info("HandleRewardedAdRewarded event received for " + amountText(reward.amount) + " " + reward.type);
+  log::debug("rewarded video: user earned the reward");
+  GiveRewardsMine(rewardType);
+}
+
+void AdsManager::GiveReward() {
+  GiveRewardsMine(rewardType);
+}
+
+}  // namespace rf::game
