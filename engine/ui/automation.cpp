@@ -103,6 +103,10 @@ std::string release(const std::string& name) {
 
 }  // namespace
 
+void clearScriptedHolds() {
+  fingers().held.clear();
+}
+
 void installAutomation() {
   auto& h = automation::hooks();
   h.press = press;

@@ -79,8 +79,11 @@ void processPointers() {
   }
 }
 
+void clearScriptedHolds();  // automation.cpp
+
 void resetPointers() {
   PointerRouter::get().reset();
+  clearScriptedHolds();
 }
 
 }  // namespace ui

@@ -397,7 +397,8 @@ Hit hitTest(Vec2 canvasPos);
 // The pointer step: routes this frame's pointer events (Input::pointerEvents)
 // to widgets. install() runs it after every input beginFrame.
 void processPointers();
-// Drops every pointer's pressed widget (tests, engine reset).
+// Drops every pointer's pressed widget and every hold of the automation
+// `hold` command (tests, engine reset).
 void resetPointers();
 
 // Sprites by name (RGBA8, rows bottom to top not required: top row first).
