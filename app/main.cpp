@@ -4,16 +4,15 @@
 #include <string>
 #include <vector>
 
+#include "app/loop.h"
+#include "app/modules.h"
 #include "app/options.h"
+#include "app/platform.h"
 #include "engine/automation/script.h"
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/store/settings.h"
 #include "game/game.h"
-
-namespace {
-constexpr double kHeadlessFrame = 1.0 / 60.0;
-}
 
 int main(int argc, char** argv) {
   using namespace rf;
@@ -28,13 +27,6 @@ int main(int argc, char** argv) {
     std::printf("%s", app::usage());
     return 0;
   }
-  if (!opts->headless) {
-    std::fprintf(stderr,
-                 "ridgeflip: the window is not built yet; run with --headless (for example "
-                 "--headless --script FILE)\n");
-    return 2;
-  }
-
   automation::Script script;
   if (!opts->script.empty()) {
     try {
@@ -48,12 +40,20 @@ int main(int argc, char** argv) {
   Settings& st = settings();
   st.open(opts->dataDir.empty() ? defaultDataDir() : opts->dataDir);
 
+  app::Platform platform;
+  if (!platform.init(*opts, error)) {
+    std::fprintf(stderr, "ridgeflip: %s\n", error.c_str());
+    st.close();
+    return 2;
+  }
+  app::installModules(*opts, platform);
+
   game::GameOptions gopts;
   gopts.level = opts->level;
   game::registerGame(gopts);
 
   Engine& eng = Engine::get();
-  auto frame = [&] { eng.frame(kHeadlessFrame); };
+  auto frame = [&] { app::fixedFrame(platform); };
   int status = 0;
   if (!opts->script.empty()) {
     automation::Result r = automation::run(script, frame);
@@ -63,6 +63,7 @@ int main(int argc, char** argv) {
     if (!opts->scene.empty()) {
       if (!eng.hasScene(opts->scene)) {
         std::fprintf(stderr, "ridgeflip: no scene \"%s\"\n", opts->scene.c_str());
+        platform.shutdown();
         st.close();
         return 2;
       }
@@ -70,9 +71,10 @@ int main(int argc, char** argv) {
     } else {
       eng.loadSceneNow(0);
     }
-    for (long long i = 0; !eng.quitRequested() && (opts->frames < 0 || i < opts->frames); ++i) frame();
+    app::run(platform, opts->frames);
   }
   eng.reset();
+  platform.shutdown();
   st.close();
   return status;
 }

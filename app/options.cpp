@@ -43,17 +43,27 @@ std::optional<Options> parse(const std::vector<std::string>& args, std::string& 
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
     long long n = 0;
-    if (a == "--headless") o.headless = true;
-    else if (a == "--render") o.render = true;
-    else if (a == "--fullscreen") o.fullscreen = true;
-    else if (a == "--offline") o.offline = true;
-    else if (a == "--help" || a == "-h") o.help = true;
-    else if (a == "--script") { if (!value(i, o.script)) return std::nullopt; }
-    else if (a == "--data-dir") { if (!value(i, o.dataDir)) return std::nullopt; }
-    else if (a == "--scene") { if (!value(i, o.scene)) return std::nullopt; }
-    else if (a == "--level") { if (!value(i, o.level)) return std::nullopt; }
-    else if (a == "--overview") { if (!value(i, o.overview)) return std::nullopt; }
-    else if (a == "--ads") {
+    if (a == "--headless")
+      o.headless = true;
+    else if (a == "--render")
+      o.render = true;
+    else if (a == "--fullscreen")
+      o.fullscreen = true;
+    else if (a == "--offline")
+      o.offline = true;
+    else if (a == "--help" || a == "-h")
+      o.help = true;
+    else if (a == "--script") {
+      if (!value(i, o.script)) return std::nullopt;
+    } else if (a == "--data-dir") {
+      if (!value(i, o.dataDir)) return std::nullopt;
+    } else if (a == "--scene") {
+      if (!value(i, o.scene)) return std::nullopt;
+    } else if (a == "--level") {
+      if (!value(i, o.level)) return std::nullopt;
+    } else if (a == "--overview") {
+      if (!value(i, o.overview)) return std::nullopt;
+    } else if (a == "--ads") {
       if (!value(i, o.ads)) return std::nullopt;
       if (o.ads != "nofill" && o.ads != "fill") {
         error = "--ads: expected nofill or fill, not \"" + o.ads + "\"";
@@ -65,9 +75,12 @@ std::optional<Options> parse(const std::vector<std::string>& args, std::string& 
         error = a + ": out of range";
         return std::nullopt;
       }
-      if (a == "--width") o.width = static_cast<int>(n);
-      else if (a == "--height") o.height = static_cast<int>(n);
-      else o.frames = n;
+      if (a == "--width")
+        o.width = static_cast<int>(n);
+      else if (a == "--height")
+        o.height = static_cast<int>(n);
+      else
+        o.frames = n;
     } else {
       error = "unknown option \"" + a + "\"";
       return std::nullopt;

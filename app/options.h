@@ -9,17 +9,17 @@ namespace rf::app {
 
 struct Options {
   bool headless = false;
-  bool render = false;      // headless: render every frame off-screen
+  bool render = false;  // headless: render every frame off-screen
   bool fullscreen = false;
   int width = 1280, height = 720;
-  std::string script;       // automation script to run
-  std::string dataDir;      // settings database folder
-  std::string scene;        // scene to start in instead of the splash
-  std::string level;        // level to play: an index 0..29 or a template name ("Props")
-  std::string overview;     // render the level's whole track to this PNG and exit
-  bool offline = false;     // the device reports no internet
-  std::string ads;          // "nofill": ad loads find no fill
-  long long frames = -1;    // headless without a script: stop after this many frames
+  std::string script;     // automation script to run
+  std::string dataDir;    // settings database folder
+  std::string scene;      // scene to start in instead of the splash
+  std::string level;      // level to play: an index 0..29 or a template name ("Props")
+  std::string overview;   // render the level's whole track to this PNG and exit
+  bool offline = false;   // the device reports no internet
+  std::string ads;        // "nofill": ad loads find no fill
+  long long frames = -1;  // headless without a script: stop after this many frames
   bool help = false;
 };
 

@@ -40,13 +40,14 @@ float Animator::poseWeight(std::string_view name) const {
 
 Animator::Part* Animator::part(const std::string& path) {
   for (auto& [p, part] : parts_)
-    if (p == path) return &part;
+    if (p == path) return part.object ? &part : nullptr;
   Object* o = (path.empty() || path == ".") ? &object() : object().findChild(path);
-  if (!o) {
+  Part np;
+  if (!o) {  // remembered, so the warning is written once
     log::warning("Animator on \"" + object().name + "\": no part \"" + path + "\"");
+    parts_.emplace_back(path, np);
     return nullptr;
   }
-  Part np;
   np.object = o;
   np.ref = o;
   np.restPosition = o->localPosition();
@@ -56,8 +57,8 @@ Animator::Part* Animator::part(const std::string& path) {
 }
 
 void Animator::bindParts() {
-  if (bound_) return;
-  bound_ = true;
+  // Parts are found (and their rest placement taken) the first time a pose
+  // or track names them; poses added later bind on the next step.
   for (const Pose& p : poses)
     for (const PosePart& pp : p.parts) part(pp.path);
   for (const Track& t : tracks) part(t.path);

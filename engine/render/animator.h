@@ -93,7 +93,6 @@ class Animator : public Component {
   void bindParts();
   std::vector<std::pair<std::string, bool>> params_;
   std::vector<std::pair<std::string, Part>> parts_;
-  bool bound_ = false;
   float clipTime_ = 0;
 };
 

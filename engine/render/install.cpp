@@ -109,7 +109,7 @@ void install() {
   Assets::add<Mesh>("Plane", Mesh::plane());
 
   Assets::add<Texture>("White", std::make_shared<Texture>(1, 1));
-  Assets::add<Texture>("Checker", Texture::checker(64, 2, {1, 1, 1}, {0.88f, 0.88f, 0.88f}));
+  Assets::add<Texture>("Checker", Texture::checker(64, 2, {1, 1, 1}, {0.91f, 0.91f, 0.91f}));
   Assets::add<Texture>("Grid", gridTexture());
 
   for (const auto& n : palette()) {

@@ -92,7 +92,7 @@ Vec2 windowToCanvas(Vec2 window);
 // --- scene-wide settings ---
 struct Environment {
   // Light used when no Light component shines: the direction light travels.
-  Vec3 sunDirection = Vec3{-0.45f, -0.8f, 0.4f}.normalized();
+  Vec3 sunDirection = Vec3{-0.35f, -0.75f, 0.55f}.normalized();  // from above, left of the camera
   Color sunColor{1.0f, 0.96f, 0.90f};
   float sunIntensity = 1.0f;
   // Ambient from above and below (a soft hemisphere).

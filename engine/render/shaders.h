@@ -94,8 +94,9 @@ void main() {
   vec4 b = uInvViewProj * vec4(vNdc, 1.0, 1.0);
   vec3 d = normalize(b.xyz / b.w - a.xyz / a.w);
   float h = d.y;
-  vec3 c = h >= 0.0 ? mix(uHorizon, uZenith, pow(h, 0.6))
-                    : mix(uHorizon, uGround, pow(min(-h * 4.0, 1.0), 0.7));
+  // Curves with a finite slope at the horizon, so no seam shows there.
+  vec3 c = h >= 0.0 ? mix(uHorizon, uZenith, (1.0 - exp(-h * 3.0)) / (1.0 - exp(-3.0)))
+                    : mix(uHorizon, uGround, 1.0 - exp(h * 10.0));
   float s = max(dot(d, -uSunDir), 0.0);
   c += uSunColor * (pow(s, 900.0) * 0.8 + pow(s, 10.0) * 0.15);
   float noise = fract(sin(dot(gl_FragCoord.xy, vec2(12.9898, 78.233))) * 43758.5453);
