@@ -58,10 +58,11 @@ std::shared_ptr<AudioClip> engineLoop() {
   // at the start is the state at the end.
   std::vector<float> noise(L), smooth(L);
   for (float& x : noise) x = rng.bipolar();
-  LowPass lp;
-  lp.cutoff(700);
+  LowPass lp1, lp2;  // two poles: a dull rumble rather than a hiss
+  lp1.cutoff(500);
+  lp2.cutoff(500);
   for (int j = 0; j < 2 * L; ++j) {
-    const float y = lp(noise[j % L]);
+    const float y = lp2(lp1(noise[j % L]));
     if (j >= L) smooth[j - L] = y;
   }
   float* d = b.data();
@@ -69,7 +70,7 @@ std::shared_ptr<AudioClip> engineLoop() {
     const double t = i / kRate;
     const float lilt = 0.78f + 0.22f * sine(30 * t);
     const float wobble = 1.0f + 0.06f * sine(4 * t);
-    d[i] = period[i % P] * lilt * wobble * 0.5f + smooth[i] * pulse[i % P] * 2.5f;
+    d[i] = period[i % P] * lilt * wobble * 0.5f + smooth[i] * pulse[i % P] * 4.0f;
   }
   b.saturate(1.6f);
   b.normalize(0.5f);
