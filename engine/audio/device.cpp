@@ -3,6 +3,8 @@
 
 #include <chrono>
 #include <cstdio>
+#include <stdexcept>
+#include <string>
 #include <thread>
 
 #include "engine/audio/audio.h"
@@ -46,6 +48,7 @@ struct State {
   std::vector<std::shared_ptr<AudioClip>> music;
   std::atomic<bool> musicDone{false};
   std::atomic<double> musicMs{0};
+  std::string musicError;  // written by the worker before musicDone
   bool musicLogged = false;
   AudioSystem system;
 };
@@ -60,7 +63,10 @@ void AudioSystem::endFrame() {
   State& st = state();
   if (!st.musicLogged && st.musicDone.load(std::memory_order_acquire)) {
     st.musicLogged = true;
-    log::info("audio: music made in " + ms(st.musicMs.load()) + " on a worker thread");
+    if (!st.musicError.empty())
+      log::error("audio: the music could not be made (" + st.musicError + "); it stays silent");
+    else
+      log::info("audio: music made in " + ms(st.musicMs.load()) + " on a worker thread");
   }
   if (!clocked) return;
   owed_ += static_cast<double>(Time::unscaledDeltaTime()) * kMixRate;
@@ -124,7 +130,11 @@ void install(bool withDevice) {
   for (auto& c : st.music) Assets::add<AudioClip>(c->name(), c);
   st.worker = std::thread([clips = st.music, &st] {
     const auto m0 = std::chrono::steady_clock::now();
-    for (int i = 0; i < 2; ++i) clips[i]->publish(makeMusic(i + 1));
+    try {
+      for (int i = 0; i < 2; ++i) clips[i]->publish(makeMusic(i + 1));
+    } catch (const std::exception& e) {
+      st.musicError = e.what();  // logged by the main thread; the clip stays silent
+    }
     st.musicMs.store(msSince(m0));
     st.musicDone.store(true, std::memory_order_release);
   });

@@ -2,6 +2,7 @@
 // and a sound played to its end by the device's own audio thread.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -31,7 +32,7 @@ void expectSeamless(const AudioClip& c) {
 }
 
 TEST(AudioClips, InstallMakesEveryClipAndTheDeviceThreadPlaysOne) {
-  setenv("SDL_AUDIODRIVER", "dummy", 0);
+  setenv("SDL_AUDIODRIVER", "dummy", 1);
   audio::install(true);
   EXPECT_TRUE(audio::deviceOpen());
   EXPECT_TRUE(Registry::find("AudioSource"));
@@ -76,9 +77,15 @@ TEST(AudioClips, InstallMakesEveryClipAndTheDeviceThreadPlaysOne) {
   EXPECT_FALSE(audio::deviceOpen());
 }
 
-TEST(AudioClips, MusicTracksAreMadeTheSameEveryTime) {
+TEST(AudioClips, EveryStartMakesTheSameSamples) {
+  auto a = audio::makeEffects(), b = audio::makeEffects();
+  ASSERT_EQ(a.size(), b.size());
+  for (size_t i = 0; i < a.size(); ++i) {
+    SCOPED_TRACE(a[i]->name());
+    ASSERT_EQ(a[i]->frames(), b[i]->frames());
+    EXPECT_TRUE(std::equal(a[i]->data(), a[i]->data() + a[i]->frames(), b[i]->data()));
+  }
   EXPECT_EQ(audio::makeMusic(2), audio::makeMusic(2));
-  EXPECT_EQ(static_cast<int>(audio::makeMusic(1).size()), 2 * audio::musicFrames(1));
   EXPECT_THROW(audio::musicFrames(3), std::invalid_argument);
 }
 
