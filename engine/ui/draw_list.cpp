@@ -8,6 +8,7 @@
 #pragma GCC diagnostic pop
 
 #include <algorithm>
+#include <unordered_map>
 
 #include "engine/core/log.h"
 #include "engine/core/template.h"
@@ -33,6 +34,43 @@ void toBytes(Color c, uint8_t out[4]) {
 
 Color times(Color a, Color b) {
   return {a.r * b.r, a.g * b.g, a.b * b.b, a.a * b.a};
+}
+
+// Layouts are kept while a text, its style and its rect stay the same, so a
+// still HUD costs no layout work per frame.
+struct CachedLayout {
+  Ref<Text> owner;
+  std::string text;
+  float fontSize = 0, lineSpacing = 0;
+  FontStyle style = FontStyle::Normal;
+  TextAnchor alignment = TextAnchor::MiddleCenter;
+  bool wrap = true;
+  Rect rect;
+  font::Layout layout;
+};
+
+std::unordered_map<const Text*, CachedLayout>& layoutCache() {
+  static std::unordered_map<const Text*, CachedLayout> cache;
+  return cache;
+}
+
+const font::Layout& layoutOf(const Text& t, const Rect& rect) {
+  CachedLayout& c = layoutCache()[&t];
+  if (c.owner.get() == &t && c.text == t.text() && c.fontSize == t.fontSize &&
+      c.lineSpacing == t.lineSpacing && c.style == t.fontStyle && c.alignment == t.alignment &&
+      c.wrap == t.wrap && c.rect == rect)
+    return c.layout;
+  c.owner = const_cast<Text*>(&t);
+  c.text = t.text();
+  c.fontSize = t.fontSize;
+  c.lineSpacing = t.lineSpacing;
+  c.style = t.fontStyle;
+  c.alignment = t.alignment;
+  c.wrap = t.wrap;
+  c.rect = rect;
+  font::FontId id = t.fontStyle == FontStyle::Bold ? font::kBold : font::kRegular;
+  c.layout = font::layout(t.text(), id, t.fontSize, t.lineSpacing, t.wrap, t.alignment, rect);
+  return c.layout;
 }
 
 struct Builder {
@@ -162,8 +200,7 @@ struct Builder {
 
   void text(const Text& t, const internal::Element& e, Color tint) {
     if (t.text().empty()) return;
-    font::FontId id = t.fontStyle == FontStyle::Bold ? font::kBold : font::kRegular;
-    font::Layout l = font::layout(t.text(), id, t.fontSize, t.lineSpacing, t.wrap, t.alignment, e.local);
+    const font::Layout& l = layoutOf(t, e.local);
     if (l.glyphs.empty()) return;
     Vertex base{};
     base.kind = kGlyph;
@@ -223,15 +260,17 @@ const Sprite& sprite(int index) {
 }
 
 void build(List& out, Vec2 screen) {
+  std::erase_if(layoutCache(), [](const auto& kv) { return kv.second.owner.get() != kv.first; });
   for (int attempt = 0; attempt < 2; ++attempt) {
     out.clear();
     Builder b{out, internal::viewportFor(screen)};
     // Widgets tint their target graphics by their state.
     std::vector<std::pair<const Graphic*, Color>> tints;
     internal::forEachElement([&](const internal::Element& e) {
-      for (Selectable* s : e.object->getAll<Selectable>())
-        if (s->enabled())
-          if (Graphic* g = s->targetGraphic()) tints.emplace_back(g, s->tint());
+      internal::eachComponent<Selectable>(e.object, [&](Selectable* s) {
+        if (!s->enabled()) return;
+        if (Graphic* g = s->targetGraphic()) tints.emplace_back(g, s->tint());
+      });
     });
     auto tintOf = [&](const Graphic* g) {
       for (auto& [graphic, c] : tints)
@@ -239,13 +278,13 @@ void build(List& out, Vec2 screen) {
       return Color::white();
     };
     internal::forEachElement([&](const internal::Element& e) {
-      for (Graphic* g : e.object->getAll<Graphic>()) {
-        if (!g->enabled() || b.atlasFull) continue;
+      internal::eachComponent<Graphic>(e.object, [&](Graphic* g) {
+        if (!g->enabled() || b.atlasFull) return;
         if (auto* img = dynamic_cast<Image*>(g))
           b.image(*img, e, tintOf(g));
         else if (auto* t = dynamic_cast<Text*>(g))
           b.text(*t, e, tintOf(g));
-      }
+      });
     });
     if (!b.atlasFull) return;
     font::resetAtlas();  // full: start over with only this frame's glyphs

@@ -46,6 +46,14 @@ void forEachElement(const std::function<void(const Element&)>& fn);
 // is under no canvas.
 Element elementOf(const Object* o);
 
+// Calls fn(T*) for each component of type T on `o`, in adding order, without
+// building a list (the per-frame walks use it).
+template <class T, class F>
+void eachComponent(const Object* o, F&& fn) {
+  for (const auto& c : o->components())
+    if (auto* t = dynamic_cast<T*>(c.get())) fn(t);
+}
+
 // The nearest enabled widget on `o` or its ancestors.
 Selectable* widgetFrom(Object* o);
 

@@ -23,9 +23,9 @@ Rect normalized(Rect r) {
 }
 
 bool hasEnabledCanvas(const Object* o) {
-  for (Canvas* c : o->getAll<Canvas>())
-    if (c->enabled()) return true;
-  return false;
+  bool found = false;
+  ui::internal::eachComponent<Canvas>(o, [&](Canvas* c) { found = found || c->enabled(); });
+  return found;
 }
 
 bool isRootCanvas(const Object* o) {
@@ -150,9 +150,13 @@ Element elementOf(const Object* o) {
 }
 
 Selectable* widgetFrom(Object* o) {
-  for (Object* p = o; p; p = p->parent())
-    for (Selectable* s : p->getAll<Selectable>())
-      if (s->enabled()) return s;
+  for (Object* p = o; p; p = p->parent()) {
+    Selectable* found = nullptr;
+    eachComponent<Selectable>(p, [&](Selectable* s) {
+      if (!found && s->enabled()) found = s;
+    });
+    if (found) return found;
+  }
   return nullptr;
 }
 
@@ -189,11 +193,9 @@ Hit hitTest(Vec2 p) {
   Hit hit;
   internal::forEachElement([&](const internal::Element& e) {
     bool target = false;
-    for (Graphic* g : e.object->getAll<Graphic>())
-      if (g->enabled() && g->raycastTarget()) target = true;
-    if (!target)
-      for (Selectable* s : e.object->getAll<Selectable>())
-        if (s->enabled()) target = true;
+    internal::eachComponent<Graphic>(
+        e.object, [&](Graphic* g) { target = target || (g->enabled() && g->raycastTarget()); });
+    internal::eachComponent<Selectable>(e.object, [&](Selectable* s) { target = target || s->enabled(); });
     if (target && normalized(e.world()).contains(p)) hit.top = e.object;
   });
   if (hit.top) {
