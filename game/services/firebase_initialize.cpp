@@ -16,43 +16,67 @@ struct Callback {
   const void* owner;
   InitializeAction action;
 };
-using Callbacks = std::vector<Callback>;
 
-// The start-up event: an immutable list, swapped as a whole.
-std::atomic<std::shared_ptr<const Callbacks>>& onInitialize() {
-  static std::atomic<std::shared_ptr<const Callbacks>> list{std::make_shared<const Callbacks>()};
+// One version of the start-up event's list. A version is never changed once
+// published; replaced versions are kept on a retired stack until the process
+// ends, so a thread still walking one is safe (the list changes a few times
+// per process).
+struct Callbacks {
+  std::vector<Callback> items;
+  Callbacks* retiredNext = nullptr;
+};
+
+std::atomic<Callbacks*>& current() {
+  static std::atomic<Callbacks*> list{new Callbacks};
   return list;
 }
 
+std::atomic<Callbacks*>& retired() {
+  static std::atomic<Callbacks*> stack{nullptr};
+  return stack;
+}
+
+void retire(Callbacks* old) {
+  Callbacks* top = retired().load(std::memory_order_relaxed);
+  do old->retiredNext = top;
+  while (!retired().compare_exchange_weak(top, old, std::memory_order_release, std::memory_order_relaxed));
+}
+
+// Publishes an edited copy of the list with a compare-and-swap, retried until
+// no other thread replaced the list in between.
 template <class Edit>
 void replaceCallbacks(Edit edit) {
-  auto& list = onInitialize();
-  std::shared_ptr<const Callbacks> old = list.load();
+  Callbacks* old = current().load(std::memory_order_acquire);
   for (;;) {
-    auto next = std::make_shared<Callbacks>(*old);
-    edit(*next);
-    if (list.compare_exchange_weak(old, std::shared_ptr<const Callbacks>(std::move(next)))) return;
+    auto* next = new Callbacks{old->items, nullptr};
+    edit(next->items);
+    if (current().compare_exchange_weak(old, next, std::memory_order_acq_rel, std::memory_order_acquire)) {
+      retire(old);
+      return;
+    }
+    delete next;
   }
 }
 
 void fireOnInitialize() {
-  std::shared_ptr<const Callbacks> now = onInitialize().load();
-  for (const Callback& c : *now) c.action();
+  const Callbacks* now = current().load(std::memory_order_acquire);
+  for (const Callback& c : now->items) c.action();
 }
 
 }  // namespace
 
 void FirebaseInitialize::addOnFirebaseInitialize(const void* owner, InitializeAction action) {
-  replaceCallbacks([&](Callbacks& c) { c.push_back({owner, action}); });
+  replaceCallbacks([&](std::vector<Callback>& c) { c.push_back({owner, action}); });
 }
 
 void FirebaseInitialize::removeOnFirebaseInitialize(const void* owner) {
-  replaceCallbacks(
-      [&](Callbacks& c) { std::erase_if(c, [&](const Callback& x) { return x.owner == owner; }); });
+  replaceCallbacks([&](std::vector<Callback>& c) {
+    std::erase_if(c, [&](const Callback& x) { return x.owner == owner; });
+  });
 }
 
 size_t FirebaseInitialize::onFirebaseInitializeCount() {
-  return onInitialize().load()->size();
+  return current().load(std::memory_order_acquire)->items.size();
 }
 
 FirebaseInitialize* FirebaseInitialize::inistance() {

@@ -65,6 +65,7 @@ class SdkTest : public ::testing::Test {
     sdk::setInteractive(false);
     device::setInternetReachable(true);
     settings().deleteAll();
+    log.clear();
   }
   void TearDown() override {
     Engine::get().reset();
@@ -135,14 +136,14 @@ class AdsTest : public SdkTest {
   }
 
   // The set-up component with the test units, after its first frame and the
-  // loads it asked for. `edit` may change its fields first.
+  // loads it asked for (the fallback network's included). `edit` may change its fields first.
   template <class Edit>
   game::AdsManager& startAds(Edit edit) {
     auto* setup = Engine::get().create("InitializeAdsManager")->add<game::InitializeAdsManager>();
     setup->useTestUnits();
     edit(*setup);
     frames(1);
-    seconds(sdk::kLoadDelay);
+    seconds(sdk::kInitDelay + sdk::kLoadDelay);  // the fallback units load after its initialization
     return game::AdsManager::Instance();
   }
   game::AdsManager& startAds() {
