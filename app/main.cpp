@@ -7,6 +7,7 @@
 #include "app/loop.h"
 #include "app/modules.h"
 #include "app/options.h"
+#include "app/overview.h"
 #include "app/platform.h"
 #include "engine/automation/script.h"
 #include "engine/core/engine.h"
@@ -26,6 +27,10 @@ int main(int argc, char** argv) {
   if (opts->help) {
     std::printf("%s", app::usage());
     return 0;
+  }
+  if (!opts->overview.empty()) {  // drawn off-screen, whatever else was asked
+    opts->headless = true;
+    opts->render = true;
   }
   automation::Script script;
   if (!opts->script.empty()) {
@@ -55,7 +60,11 @@ int main(int argc, char** argv) {
   Engine& eng = Engine::get();
   auto frame = [&] { app::fixedFrame(platform); };
   int status = 0;
-  if (!opts->script.empty()) {
+  if (!opts->overview.empty()) {
+    std::string err = app::renderOverview(*opts, platform);
+    if (!err.empty()) std::fprintf(stderr, "ridgeflip: --overview: %s\n", err.c_str());
+    status = err.empty() ? 0 : 1;
+  } else if (!opts->script.empty()) {
     automation::Result r = automation::run(script, frame);
     std::printf("%s\n", r.message.c_str());
     status = r.passed ? 0 : 1;

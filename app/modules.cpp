@@ -3,25 +3,12 @@
 // (events, overlays, clean-up before the GL context goes).
 #include "app/modules.h"
 
-#include "engine/automation/script.h"
-#include "engine/render/render.h"
-
-#if __has_include("engine/input/input.h")
-#include "engine/input/input.h"
-#define RIDGEFLIP_HAVE_INPUT 1
-#endif
-#if __has_include("engine/ui/ui.h")
-#include "engine/ui/ui.h"
-#define RIDGEFLIP_HAVE_UI 1
-#endif
-#if __has_include("engine/audio/audio.h")
 #include "engine/audio/audio.h"
-#define RIDGEFLIP_HAVE_AUDIO 1
-#endif
-#if __has_include("engine/sdk/sdk.h")
+#include "engine/automation/script.h"
+#include "engine/input/input.h"
+#include "engine/render/render.h"
 #include "engine/sdk/sdk.h"
-#define RIDGEFLIP_HAVE_SDK 1
-#endif
+#include "engine/ui/ui.h"
 
 namespace rf::app {
 
@@ -31,7 +18,6 @@ void installModules(const Options& o, Platform& platform) {
   automation::hooks().screenshot = [](const std::string& file) { return render::screenshot(file); };
 
   // ---- input: keys, pointer, touches, the back key ----
-#ifdef RIDGEFLIP_HAVE_INPUT
   input::install();
   input::setScreenSize(render::screen().width, render::screen().height);
   platform.addEventHandler([](const SDL_Event& e) {
@@ -39,30 +25,21 @@ void installModules(const Options& o, Platform& platform) {
     if (e.type == SDL_WINDOWEVENT && e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED)
       input::setScreenSize(render::screen().width, render::screen().height);
   });
-#endif
 
   // ---- ui: canvases and widgets, drawn in the overlay after the 3D pass ----
-#ifdef RIDGEFLIP_HAVE_UI
   ui::install();
   if (platform.rendering()) {
     render::addOverlay([] { ui::drawOverlay(render::screen().width, render::screen().height); });
     platform.addShutdownHandler([] { ui::releaseGl(); });
   }
-#endif
 
   // ---- audio: clips, sources and the mixer (a device only in a window) ----
-#ifdef RIDGEFLIP_HAVE_AUDIO
   audio::install(platform.windowed());
-#endif
 
   // ---- sdk: the offline ad and app-services stand-ins ----
-#ifdef RIDGEFLIP_HAVE_SDK
   sdk::configure(o.offline, o.ads == "nofill");
   sdk::installAutomation();
   sdk::setInteractive(platform.windowed());
-#endif
-  (void)o;
-  (void)platform;
 }
 
 }  // namespace rf::app

@@ -281,13 +281,20 @@ std::vector<uint8_t> readScreen(int& width, int& height) {
   return out;
 }
 
+std::string writePng(const std::string& pngFile, int width, int height, const std::vector<uint8_t>& rgba) {
+  if (width <= 0 || height <= 0 || rgba.size() != static_cast<size_t>(width) * height * 4)
+    return "no image to write to \"" + pngFile + "\"";
+  if (!stbi_write_png(pngFile.c_str(), width, height, 4, rgba.data(), width * 4))
+    return "cannot write \"" + pngFile + "\"";
+  return "";
+}
+
 std::string screenshot(const std::string& pngFile) {
   if (!hasContext()) return "needs --render (no GL context to draw with)";
   renderFrame();
   int w = 0, h = 0;
   std::vector<uint8_t> px = readScreen(w, h);
-  if (!stbi_write_png(pngFile.c_str(), w, h, 4, px.data(), w * 4)) return "cannot write \"" + pngFile + "\"";
-  return "";
+  return writePng(pngFile, w, h, px);
 }
 
 FrameStats lastFrameStats() {

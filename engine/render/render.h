@@ -139,6 +139,8 @@ void renderFrame();
 std::string screenshot(const std::string& pngFile);
 // The current frame's pixels, RGBA8, top row first; empty without GL.
 std::vector<uint8_t> readScreen(int& width, int& height);
+// Writes RGBA8 pixels (top row first) as PNG. Returns "" or what went wrong.
+std::string writePng(const std::string& pngFile, int width, int height, const std::vector<uint8_t>& rgba);
 
 struct FrameStats {
   int cameras = 0, drawCalls = 0, triangles = 0, particles = 0;
