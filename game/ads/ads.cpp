@@ -59,15 +59,15 @@ Object* addAdObjectsToSplash(Object* loadingPanel) {
   // A card at the bottom of the loading panel: icon on the left, headline and
   // advertiser beside it, the call to action on the right, the ad-choices
   // logo in the top-right corner and an "Ad" badge in the top-left.
-  Object* panel = ui::makeRect(loadingPanel, "NativeAdPanel", {0.5f, 0}, {0, 120}, {620, 150});
+  Object* panel = ui::makeRect(loadingPanel, "NativeAdPanel", {0.5f, 0}, {0, 78}, {620, 130});
   panel->add<Image>()->setColor(kPanel);
   panel->get<Image>()->setShape(Shape::RoundedRect);
-  Image* icon = ui::makeImage(panel, "NativeAdIcon", {0, 0.5f}, {75, 0}, {110, 110}, Color::white());
+  Image* icon = ui::makeImage(panel, "NativeAdIcon", {0, 0.5f}, {70, 0}, {100, 100}, Color::white());
   Image* choices = ui::makeImage(panel, "NativeAdChoices", {1, 1}, {-16, -16}, {24, 24}, Color::white());
   ui::makeText(panel, "NativeAdBadge", "Ad", {0, 1}, {22, -14}, {36, 22}, 18, kAccent);
-  Text* headline = ui::makeText(panel, "NativeAdHeadline", "", {0, 0.5f}, {285, 25}, {300, 44}, 30, kInk,
+  Text* headline = ui::makeText(panel, "NativeAdHeadline", "", {0, 0.5f}, {280, 22}, {300, 44}, 30, kInk,
                                 TextAnchor::MiddleLeft);
-  Text* advertiser = ui::makeText(panel, "NativeAdAdvertiser", "", {0, 0.5f}, {285, -25}, {300, 36}, 22, kInk,
+  Text* advertiser = ui::makeText(panel, "NativeAdAdvertiser", "", {0, 0.5f}, {280, -24}, {300, 36}, 22, kInk,
                                   TextAnchor::MiddleLeft);
   Image* cta = ui::makeImage(panel, "NativeAdCallToActionBox", {1, 0.5f}, {-80, -10}, {130, 56}, kAccent,
                              Shape::RoundedRect);
