@@ -1,0 +1,96 @@
+// Shared set-up of the front-end tests: a clean engine with the front end's
+// components and scenes registered, empty stored settings, the device
+// online, a fresh Android stand-in (preferences in memory) and a log
+// recorder.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "engine/audio/audio.h"
+#include "engine/audio/clips.h"
+#include "engine/core/assets.h"
+#include "engine/core/engine.h"
+#include "engine/core/log.h"
+#include "engine/core/time.h"
+#include "engine/device/android_bridge.h"
+#include "engine/device/device.h"
+#include "engine/store/settings.h"
+#include "game/frontend/android_prefs.h"
+#include "game/frontend/frontend.h"
+#include "game/scenes/menu_scene.h"
+#include "game/scenes/splash_scene.h"
+
+namespace rf::test {
+
+class LogLines {
+ public:
+  LogLines() {
+    id_ = log::addSink([this](log::Level, const std::string& l) {
+      std::lock_guard lock(mutex_);
+      lines_.push_back(l);
+    });
+  }
+  ~LogLines() { log::removeSink(id_); }
+  // Lines containing `part`, in order.
+  std::vector<std::string> with(const std::string& part) const {
+    std::lock_guard lock(mutex_);
+    std::vector<std::string> out;
+    for (auto& l : lines_)
+      if (l.find(part) != std::string::npos) out.push_back(l);
+    return out;
+  }
+  size_t count(const std::string& part) const { return with(part).size(); }
+
+ private:
+  mutable std::mutex mutex_;
+  std::vector<std::string> lines_;
+  int id_;
+};
+
+class FrontendTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    Engine& e = Engine::get();
+    e.reset();
+    settings().deleteAll();
+    device::setInternetReachable(true);
+    // Short silent tracks stand in for the music: the tests look at which
+    // clip plays, not at the sound.
+    log::setStderrLevel(log::Level::Warning);
+    static const auto effects = audio::makeEffects();
+    for (auto& clip : effects) Assets::add<AudioClip>(clip->name(), clip);
+    Assets::add<AudioClip>("Music1", std::make_shared<AudioClip>("Music1", 1, std::vector<float>(64)));
+    Assets::add<AudioClip>("Music2", std::make_shared<AudioClip>("Music2", 1, std::vector<float>(64)));
+    game::registerFrontendComponents();
+    e.registerScene(0, "Splash", game::buildSplashScene);
+    e.registerScene(1, "Menu", game::buildMenuScene);
+    e.registerScene(2, "GamePlay 1", [] { Engine::get().create("GamePlayRoot"); });
+    android::standin::setPreferencesFile("");
+    newRun();
+  }
+  void TearDown() override {
+    Engine::get().reset();
+    newRun();
+  }
+  // What a new process starts with on the Android side of the bridge.
+  static void newRun() {
+    game::Orvane::UseOfPrefListner::instance = nullptr;
+    game::Orvane::PrefListner::resetForNewRun();
+    game::AppPreferences::resetForNewRun();
+    android::standin::reset();
+  }
+  static void frames(int n) {
+    for (int i = 0; i < n; ++i) Engine::get().frame(1.0 / 60.0);
+  }
+  static void seconds(double s) { frames(static_cast<int>(s * 60 + 0.5)); }
+  static Object* any(const std::string& name) { return Engine::get().findAny(name); }
+  static bool shown(const std::string& name) { return Engine::get().find(name) != nullptr; }
+
+  LogLines log_;
+};
+
+}  // namespace rf::test
