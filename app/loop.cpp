@@ -17,7 +17,12 @@ double now() {
 
 // Without vsync a window would spin as fast as it can: sleep to ~60 Hz.
 void pace(Platform& p, double& last, double period) {
-  if (p.vsync()) return;
+  // A minimised window may swap without waiting for the display.
+  bool hidden = p.window() && (SDL_GetWindowFlags(p.window()) & (SDL_WINDOW_MINIMIZED | SDL_WINDOW_HIDDEN));
+  if (p.vsync() && !hidden) {
+    last = now();
+    return;
+  }
   double wait = last + period - now();
   if (wait > 0.001) SDL_Delay(static_cast<Uint32>(wait * 1000.0));
   last = now();

@@ -35,6 +35,10 @@ void installModules(const Options& o, Platform& platform) {
 
   // ---- audio: clips, sources and the mixer (a device only in a window) ----
   audio::install(platform.windowed());
+  platform.addEventHandler([](const SDL_Event& e) {
+    if (e.type == SDL_APP_WILLENTERBACKGROUND) audio::setSuspended(true);
+    if (e.type == SDL_APP_DIDENTERFOREGROUND) audio::setSuspended(false);
+  });
 
   // ---- sdk: the offline ad and app-services stand-ins ----
   sdk::configure(o.offline, o.ads == "nofill");

@@ -97,6 +97,8 @@ class RenderTexture : public Texture {
   bool bindTarget();
   // Reads the image back, RGBA8, row 0 at the bottom. Empty without GL.
   std::vector<uint8_t> readPixels();
+  // The GL framebuffer (0 until first drawn into).
+  uint32_t framebuffer() const { return fbo_; }
 
  private:
   bool ensure();

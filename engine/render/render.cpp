@@ -271,8 +271,23 @@ std::vector<uint8_t> readScreen(int& width, int& height) {
   height = s.height;
   std::vector<uint8_t> raw(static_cast<size_t>(width) * height * 4);
   glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  GLint samples = 0;
+  glGetIntegerv(GL_SAMPLE_BUFFERS, &samples);
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
-  glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, raw.data());
+  if (samples > 0) {
+    // A multisampled screen cannot be read back: draw the frame again into a
+    // plain image of the same size and read that.
+    RenderTexture image(width, height, 24);
+    if (!image.bindTarget()) return {};
+    rendererRef()->setScreenFramebuffer(image.framebuffer());
+    rendererRef()->renderFrame();
+    rendererRef()->setScreenFramebuffer(0);
+    raw = image.readPixels();
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    if (raw.empty()) return {};
+  } else {
+    glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, raw.data());
+  }
   out.resize(raw.size());
   size_t row = static_cast<size_t>(width) * 4;
   for (int y = 0; y < height; ++y)  // GL's first row is the bottom one

@@ -137,7 +137,8 @@ void renderFrame();
 // Renders the current frame and writes it as PNG. Returns "" or what went
 // wrong ("needs --render" without a context).
 std::string screenshot(const std::string& pngFile);
-// The current frame's pixels, RGBA8, top row first; empty without GL.
+// The current frame's pixels, RGBA8, top row first; empty without GL. (A
+// multisampled window's frame is drawn again into an image to be read.)
 std::vector<uint8_t> readScreen(int& width, int& height);
 // Writes RGBA8 pixels (top row first) as PNG. Returns "" or what went wrong.
 std::string writePng(const std::string& pngFile, int width, int height, const std::vector<uint8_t>& rgba);

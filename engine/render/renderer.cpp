@@ -165,7 +165,7 @@ void Renderer::renderFrame() {
   auto& st = render::detail::state();
   st.stats = {};
   const render::Screen& scr = st.screen;
-  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  glBindFramebuffer(GL_FRAMEBUFFER, screenFbo_);
   glViewport(0, 0, scr.width, scr.height);
   glDisable(GL_SCISSOR_TEST);
   glDepthMask(GL_TRUE);
@@ -176,15 +176,18 @@ void Renderer::renderFrame() {
   cameras_.clear();
   for (Camera* c : Camera::all())
     if (c->isActiveAndEnabled()) cameras_.push_back(c);
-  std::stable_sort(cameras_.begin(), cameras_.end(),
-                   [](const Camera* a, const Camera* b) { return a->depth < b->depth; });
+  // By depth, creation order among equals (an insertion sort: a handful of
+  // cameras, and unlike stable_sort it needs no buffer).
+  for (size_t i = 1; i < cameras_.size(); ++i)
+    for (size_t k = i; k > 0 && cameras_[k]->depth < cameras_[k - 1]->depth; --k)
+      std::swap(cameras_[k], cameras_[k - 1]);
   for (size_t i = 0; i < cameras_.size(); ++i) renderCamera(*cameras_[i], cameras_[i]->targetTexture.get());
 
   // Overlays: the whole drawable, no depth, alpha blending.
   static std::vector<std::shared_ptr<render::detail::Overlay>> overlays;
   overlays.assign(st.overlays.begin(), st.overlays.end());
   for (auto& ov : overlays) {
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glBindFramebuffer(GL_FRAMEBUFFER, screenFbo_);
     glViewport(0, 0, scr.width, scr.height);
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_CULL_FACE);
@@ -235,7 +238,7 @@ void Renderer::renderCamera(Camera& cam, RenderTexture* target) {
     tw = target->width();
     th = target->height();
   } else {
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glBindFramebuffer(GL_FRAMEBUFFER, screenFbo_);
     tw = render::screen().width;
     th = render::screen().height;
   }

@@ -24,6 +24,9 @@ class Renderer : public System {
   // screen), then runs its RenderCallbacks.
   void renderCamera(Camera& cam, RenderTexture* target);
   void drawQuad(const Material& material, const std::array<render::QuadCorner, 4>& corners);
+  // The framebuffer that stands for the screen (0, or an image the frame is
+  // captured into).
+  void setScreenFramebuffer(GLuint fbo) { screenFbo_ = fbo; }
 
  private:
   struct Item {
@@ -60,6 +63,7 @@ class Renderer : public System {
   std::vector<float> particleData_;
   std::vector<Camera*> cameras_;
   std::array<Scratch, 4> scratch_;
+  GLuint screenFbo_ = 0;
   int depth_ = 0;  // nesting of renderCamera (a camera rendered from a callback)
   std::shared_ptr<Texture> white_;
 };
