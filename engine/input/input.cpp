@@ -41,6 +41,13 @@ struct State {
   std::vector<int64_t> ignoredFingers;  // began while multi-touch was off
   std::vector<PointerEvent> pointerEvents;
 
+  // Pointer events applied between frames by flushPointers(): their edges
+  // and touch phases are what the next frame sees.
+  bool flushing = false;
+  std::array<bool, 3> carryMouseDown{}, carryMouseUp{};
+  bool carryPrimaryDown = false, carryPrimaryUp = false;
+  std::vector<int64_t> freshTouches;
+
   std::vector<std::pair<int, std::function<void()>>> listeners;
   int nextListener = 1;
 };
@@ -72,9 +79,14 @@ Touch* findTouch(State& s, int64_t id) {
 // Keeps the primary pointer's edges in step with the mouse and the touches.
 void updatePrimary(State& s) {
   bool held = s.mouseHeld[0] || activeTouches(s) > 0;
-  if (held && !s.primaryHeld) s.primaryDown = true;
-  if (!held && s.primaryHeld) s.primaryUp = true;
+  if (held && !s.primaryHeld) s.primaryDown = true, s.carryPrimaryDown |= s.flushing;
+  if (!held && s.primaryHeld) s.primaryUp = true, s.carryPrimaryUp |= s.flushing;
   s.primaryHeld = held;
+}
+
+void markFresh(State& s, int64_t id) {
+  if (s.flushing && std::find(s.freshTouches.begin(), s.freshTouches.end(), id) == s.freshTouches.end())
+    s.freshTouches.push_back(id);
 }
 
 void applyTouch(State& s, const Event& e) {
@@ -90,6 +102,7 @@ void applyTouch(State& s, const Event& e) {
       if (t) {  // a repeated down: treat as a move
         t->deltaPosition = t->deltaPosition + (e.pos - t->position);
         t->position = e.pos;
+        markFresh(s, e.id);
         s.pointerEvents.push_back({e.id, PointerAction::Move, e.pos});
         return;
       }
@@ -100,6 +113,7 @@ void applyTouch(State& s, const Event& e) {
       // A finger id that ended earlier this frame is a new touch.
       std::erase_if(s.touches, [&](const Touch& old) { return old.fingerId == e.id; });
       s.touches.push_back({e.id, TouchPhase::Began, e.pos, {}});
+      markFresh(s, e.id);
       s.pointerEvents.push_back({e.id, PointerAction::Down, e.pos});
       break;
     case TouchPhase::Moved:
@@ -107,6 +121,7 @@ void applyTouch(State& s, const Event& e) {
       t->deltaPosition = t->deltaPosition + (e.pos - t->position);
       t->position = e.pos;
       if (t->phase != TouchPhase::Began) t->phase = TouchPhase::Moved;
+      markFresh(s, e.id);
       s.pointerEvents.push_back({e.id, PointerAction::Move, e.pos});
       break;
     case TouchPhase::Ended:
@@ -115,6 +130,7 @@ void applyTouch(State& s, const Event& e) {
       t->deltaPosition = t->deltaPosition + (e.pos - t->position);
       t->position = e.pos;
       t->phase = e.phase;
+      markFresh(s, e.id);
       s.pointerEvents.push_back(
           {e.id, e.phase == TouchPhase::Ended ? PointerAction::Up : PointerAction::Cancel, e.pos});
       break;
@@ -129,6 +145,7 @@ void applyMouseButton(State& s, const Event& e) {
   if (held == e.down) return;
   held = e.down;
   (e.down ? s.mouseDown : s.mouseUp)[e.button] = true;
+  if (s.flushing) (e.down ? s.carryMouseDown : s.carryMouseUp)[e.button] = true;
   if (e.button == 0) {
     s.pointerEvents.push_back({kMousePointer, e.down ? PointerAction::Down : PointerAction::Up, e.pos});
     updatePrimary(s);
@@ -267,17 +284,27 @@ void beginFrame() {
   }
   s.keyDown.fill(false);
   s.keyUp.fill(false);
-  s.mouseDown.fill(false);
-  s.mouseUp.fill(false);
-  s.primaryDown = s.primaryUp = false;
+  // Pointer changes flushed since the last frame show in this one.
+  s.mouseDown = s.carryMouseDown;
+  s.mouseUp = s.carryMouseUp;
+  s.primaryDown = s.carryPrimaryDown;
+  s.primaryUp = s.carryPrimaryUp;
+  s.carryMouseDown.fill(false);
+  s.carryMouseUp.fill(false);
+  s.carryPrimaryDown = s.carryPrimaryUp = false;
   s.pointerEvents.clear();
-  std::erase_if(s.touches, [](const Touch& t) {
-    return t.phase == TouchPhase::Ended || t.phase == TouchPhase::Canceled;
+  auto fresh = [&](const Touch& t) {
+    return std::find(s.freshTouches.begin(), s.freshTouches.end(), t.fingerId) != s.freshTouches.end();
+  };
+  std::erase_if(s.touches, [&](const Touch& t) {
+    return (t.phase == TouchPhase::Ended || t.phase == TouchPhase::Canceled) && !fresh(t);
   });
   for (Touch& t : s.touches) {
+    if (fresh(t)) continue;
     t.phase = TouchPhase::Stationary;
     t.deltaPosition = {};
   }
+  s.freshTouches.clear();
 
   // A key changes at most once a frame; a later change of the same key, and
   // everything after it for that key, waits for the next frame.
@@ -358,6 +385,37 @@ void beginFrame() {
   for (auto& [id, fn] : listeners) fn();
 }
 
+void flushPointers() {
+  State& s = state();
+  std::vector<Event> now;
+  {
+    std::lock_guard lock(s.mutex);
+    std::vector<Event> rest;
+    bool stop = false;  // nothing passes a release of everything
+    for (const Event& e : s.queue) {
+      bool pointer = e.type == Event::Type::Touch || e.type == Event::Type::MouseButton ||
+                     e.type == Event::Type::MouseMove;
+      if (e.type == Event::Type::ReleaseAll) stop = true;
+      (pointer && !stop ? now : rest).push_back(e);
+    }
+    s.queue.swap(rest);
+  }
+  if (now.empty()) return;
+  s.pointerEvents.clear();  // those of the frame were routed at its start
+  s.flushing = true;
+  for (const Event& e : now) {
+    if (e.type == Event::Type::Touch)
+      applyTouch(s, e);
+    else if (e.type == Event::Type::MouseButton)
+      applyMouseButton(s, e);
+    else
+      applyMouseMove(s, e);
+  }
+  s.flushing = false;
+  auto listeners = s.listeners;
+  for (auto& [id, fn] : listeners) fn();
+}
+
 int addFrameListener(std::function<void()> fn) {
   State& s = state();
   int id = s.nextListener++;
@@ -413,6 +471,11 @@ void reset() {
   s.touches.clear();
   s.ignoredFingers.clear();
   s.pointerEvents.clear();
+  s.flushing = false;
+  s.carryMouseDown.fill(false);
+  s.carryMouseUp.fill(false);
+  s.carryPrimaryDown = s.carryPrimaryUp = false;
+  s.freshTouches.clear();
   Input::multiTouchEnabled = true;
 }
 

@@ -5,7 +5,8 @@
 // - Every source (SDL events from the app, injection from automation scripts
 //   and tests) goes through one queue. Queued events take effect at the next
 //   frame's beginFrame (the InputSystem), so real and scripted input follow
-//   exactly the same path. Injection works without SDL initialised.
+//   exactly the same path; flushPointers() applies queued pointer events at
+//   once (scripted presses). Injection works without SDL initialised.
 // - Keys: getKeyDown is true in the one frame a key went down, getKeyUp in the
 //   one frame it went up, getKey while it is held. A key has at most one edge
 //   per frame: a tap whose down and up arrive before the same frame is held for
@@ -111,7 +112,14 @@ void injectReleaseAll();
 // Turns the queued events into this frame's state, then runs the frame
 // listeners. The InputSystem's beginFrame calls it.
 void beginFrame();
-// Listeners run at the end of every beginFrame (the UI's pointer step).
+// Applies the queued pointer events (touches and the mouse) at once and runs
+// the frame listeners on them, so the UI routes them now; keys stay queued.
+// Their edges and touch phases are what the next frame reports. The
+// automation commands press, hold and release use it, so that a script's
+// next line already sees the button's handlers done.
+void flushPointers();
+// Listeners run at the end of every beginFrame and flushPointers (the UI's
+// pointer step reads Input::pointerEvents()).
 int addFrameListener(std::function<void()> fn);
 void removeFrameListener(int id);
 

@@ -1,6 +1,7 @@
 // The automation commands press, hold and release (touches injected at a
-// button's centre, through the same pointer path as a real finger) and the
-// text an object shows for `expect text`.
+// button's centre, through the same pointer path as a real finger, and routed
+// at once so that the script's next line sees their effect) and the text an
+// object shows for `expect text`.
 #include <algorithm>
 
 #include "engine/automation/script.h"
@@ -76,6 +77,7 @@ std::string press(const std::string& name) {
   int64_t id = fingers().next++;
   input::injectTouch(id, TouchPhase::Began, p);
   input::injectTouch(id, TouchPhase::Ended, p);
+  input::flushPointers();
   return {};
 }
 
@@ -89,6 +91,7 @@ std::string hold(const std::string& name) {
   int64_t id = f.next++;
   f.held.push_back({name, id, p});
   input::injectTouch(id, TouchPhase::Began, p);
+  input::flushPointers();
   return {};
 }
 
@@ -98,6 +101,7 @@ std::string release(const std::string& name) {
   if (it == f.held.end()) return "button " + name + " is not held";
   input::injectTouch(it->finger, TouchPhase::Ended, it->position);
   f.held.erase(it);
+  input::flushPointers();
   return {};
 }
 

@@ -170,6 +170,33 @@ TEST_F(InputTest, ATapWithinOneFrameDeliversBothPointerEvents) {
   EXPECT_TRUE(Input::pointerEvents().empty());
 }
 
+TEST_F(InputTest, FlushedPointerEventsAreRoutedAtOnceAndSeenByTheNextFrame) {
+  int routed = 0;
+  int id = input::addFrameListener([&] { routed += static_cast<int>(Input::pointerEvents().size()); });
+  input::injectKey(Key::Space, true);
+  input::injectTouch(4, TouchPhase::Began, {10, 20});
+  input::flushPointers();
+  EXPECT_EQ(routed, 1);
+  EXPECT_FALSE(Input::getKey(Key::Space)) << "keys wait for the frame";
+  frame();
+  EXPECT_EQ(routed, 1) << "not routed twice";
+  EXPECT_TRUE(Input::getKeyDown(Key::Space));
+  EXPECT_TRUE(Input::getMouseButtonDown(0));
+  ASSERT_EQ(Input::touchCount(), 1);
+  EXPECT_EQ(Input::getTouch(0).phase, TouchPhase::Began);
+  frame();
+  EXPECT_FALSE(Input::getMouseButtonDown(0));
+  EXPECT_EQ(Input::getTouch(0).phase, TouchPhase::Stationary);
+  input::injectTouch(4, TouchPhase::Ended, {10, 20});
+  input::flushPointers();
+  frame();
+  EXPECT_TRUE(Input::getMouseButtonUp(0));
+  EXPECT_EQ(Input::getTouch(0).phase, TouchPhase::Ended);
+  frame();
+  EXPECT_EQ(Input::touchCount(), 0);
+  input::removeFrameListener(id);
+}
+
 TEST_F(InputTest, WithoutMultiTouchALaterFingerIsIgnoredUntilItLifts) {
   Input::multiTouchEnabled = false;
   input::injectTouch(1, TouchPhase::Began, {10, 10});

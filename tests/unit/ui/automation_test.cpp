@@ -44,9 +44,14 @@ class ScriptTest : public UiTest {
 };
 
 TEST_F(ScriptTest, PressGoesThroughThePointerPathToTheHandlers) {
-  automation::Result r = run("press Go\nexpect text Score \"42\"\nframes 1\n");
+  automation::Result r = run("press Go\n");  // no frame after it: the press acts at once
   EXPECT_TRUE(r.passed) << r.message;
   EXPECT_EQ(uiJournal(), (std::vector<std::string>{"down", "up", "self Go"}));
+  // The game sees the finger in the next frame, as a real tap.
+  Engine::get().frame(1.0 / 60.0);
+  EXPECT_TRUE(Input::getMouseButtonDown(0) && Input::getMouseButtonUp(0));
+  ASSERT_EQ(Input::touchCount(), 1);
+  EXPECT_EQ(ui::screenToCanvas(Input::getTouch(0).position), (Vec2{640, 360}));
 }
 
 TEST_F(ScriptTest, PressFailsClearlyWhenNoFingerCouldReachTheButton) {
@@ -71,10 +76,12 @@ TEST_F(ScriptTest, PressFailsClearlyWhenNoFingerCouldReachTheButton) {
 }
 
 TEST_F(ScriptTest, HoldsAreSeparateFingers) {
-  automation::Result r = run("hold Gas\nhold Lean\nframes 2\nrelease Gas\nframes 1\n");
+  automation::Result r = run("hold Gas\nhold Lean\nframes 2\nrelease Gas\n");
   ASSERT_TRUE(r.passed) << r.message;
   EXPECT_EQ(uiJournal(), (std::vector<std::string>{"Gas down", "Lean down", "Gas up"}));
   EXPECT_TRUE(Engine::get().find("Lean")->get<Button>()->pressed());
+  Engine::get().frame(1.0 / 60.0);
+  EXPECT_TRUE(Input::getMouseButton(0)) << "Lean's finger is still down";
   r = run("hold Gas\nhold Gas\n");
   EXPECT_EQ(r.message, "ui.script:3: hold: button Gas is already held");
 }
