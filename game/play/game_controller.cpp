@@ -1,0 +1,499 @@
+// The gameplay scene's controller: level set-up, the button dispatcher, the
+// centre status text, pause and resume, the back key, restart and home, the
+// coins panel, the continue dialog, progression, and the win and fail panels.
+#include "game/play/game_controller.h"
+
+#include "engine/audio/audio.h"
+#include "engine/core/engine.h"
+#include "engine/core/log.h"
+#include "engine/core/registry.h"
+#include "engine/core/template.h"
+#include "engine/core/time.h"
+#include "engine/device/device.h"
+#include "engine/input/input.h"
+#include "engine/render/render.h"
+#include "engine/store/settings.h"
+#include "engine/ui/ui.h"
+#include "game/bike/cameras.h"
+#include "game/bike/moto_controller.h"
+#include "game/bike/sound_manager.h"
+#include "game/frontend/config.h"
+#include "game/play/ad_calls.h"
+#include "game/play/check_point.h"
+#include "game/play/keys.h"
+#include "game/play/level_task.h"
+#include "game/play/rules.h"
+
+namespace rf::game {
+
+namespace {
+
+void click() {
+  if (SoundManager* sm = SoundManager::Instance.get()) sm->ClickButtonSound();
+}
+AudioSource* engineSound() {
+  SoundManager* sm = SoundManager::Instance.get();
+  return sm ? sm->bikeEngine : nullptr;
+}
+void show(Object* o, bool on) {
+  if (o) o->setActive(on);
+}
+void show(Component* c, bool on) {
+  if (c) c->object().setActive(on);
+}
+bool networkReachable() {
+  return device::internetReachability() != device::Reachability::NotReachable;
+}
+int levels() {
+  return settings().getInt(keys::Levels);
+}
+void setImageColor(Object* o, Color c) {
+  if (!o) return;
+  if (Image* img = o->get<Image>()) img->setColor(c);
+}
+
+}  // namespace
+
+// ---------------- set-up ----------------
+
+void GameController::awake() {
+  Settings& st = settings();
+  if (st.hasKey(keys::SoundVolume))
+    if (AudioSource* e = engineSound()) e->setVolume(st.getFloat(keys::SoundVolume));
+  Time::setTimeScale(1);
+  MyInitialization();
+  const int lvl = levels();
+  if (lvl == 0 && st.getString(keys::Continue) == "No") {
+    show(ButonHolderRight, false);
+    show(ButonHolderLeft, false);
+  }
+  st.setInt(keys::SoundSettings, 1);
+  if (instance && instance.get() != this) {
+    Engine::get().destroy(&object());
+    return;
+  }
+  instance = this;
+  if (auto& sky = SkyboxIndex[lvl >= 30 ? 1 : 0]) render::setSkybox(sky);
+  if (!st.hasKey(keys::BikeIndex)) st.setInt(keys::BikeIndex, 0);
+  if (lvl == 0 && CheckPoint::checkpointcount == 0) show(tutorialPanel, true);
+  islevelfinish = false;
+  levelCompleted = false;
+}
+
+void GameController::MyInitialization() {
+  Settings& st = settings();
+  if (!st.hasKey(keys::Score)) st.setInt(keys::Score, 0);
+  const int lvl = levels();
+  if (EnvironmentObjects.size() < 2) return;
+  if (lvl == 1 || lvl == 3 || lvl == 7) {
+    show(EnvironmentObjects[0], false);
+    show(EnvironmentObjects[1], true);
+  } else if (lvl == 2 || lvl == 4 || lvl == 8) {
+    show(EnvironmentObjects[0], false);
+  }
+}
+
+void GameController::start() {
+  Settings& st = settings();
+  // 1. Music.
+  if (SoundManager* sm = SoundManager::Instance.get(); sm && music) {
+    const int type = st.getInt(keys::Soundtype);
+    if (type == 2 || type == 1) {
+      music->setClip(type == 2 ? sm->MenuSound1 : sm->MenuSound2);
+      music->play();
+    }
+  }
+  // 2. A fresh attempt or a continue.
+  if (st.hasKey(keys::Continue)) {
+    if (st.getString(keys::Continue) == "No") {
+      levelTaskInstructions();
+      st.setInt(keys::FrontFlipCount, 0);
+      st.setInt(keys::BackFlipCount, 0);
+    } else {
+      coinsSystem(st.getInt(keys::levelsCoin));
+      if (st.getInt(keys::LevelsTime) > 0)
+        if (LevelTask* lt = LevelTask::Instant.get()) lt->startTimeCorotine();
+    }
+    show(TimerUI, st.getInt(keys::timerUI) == 1);
+  } else {
+    levelTaskInstructions();
+  }
+  // 3. The level.
+  const std::string path = levelTemplateOverride.empty() ? "Levels/Level_" + std::to_string(levels())
+                                                         : "Levels/" + levelTemplateOverride;
+  try {
+    Level = instantiate(path);
+  } catch (const TemplateError& e) {
+    log::error(std::string("GameController: the level cannot be built: ") + e.what());
+  }
+  // 4. to 12.
+  if (!Moto_ControllerInstance) Moto_ControllerInstance = Engine::get().findObjectOfType<Moto_Controller>();
+  if (Level_no) Level_no->setText("LEVEL  " + std::to_string(levels() + 1));
+  HideLevelText("");
+  SkipCamera();
+  if (totalCoinsText) totalCoinsText->setText(std::to_string(st.getInt(keys::Score)));
+  st.setString(keys::Continue, "No");
+  flipFunction(levels() + 1);
+  if (st.getInt(keys::CustomAds) == 0)
+    for (Object* o : CustomAds) show(o, false);
+  Bike = Engine::get().find("Ready_Trials_Bike0(Clone)");
+}
+
+void GameController::SkipCamera() {
+  CheckPoint::Reset();
+  show(Animated_Camera, false);
+  if (Main_Camera) {
+    // The camera may sit on a rig below the follow point (the shake moves it).
+    if (auto* c = Main_Camera->getInChildren<Camera>(true)) c->setEnabled(true);
+    if (auto* f = Main_Camera->get<MyCameraFollow>()) f->setEnabled(true);
+    if (auto* s = Main_Camera->get<CameraShake>()) s->setEnabled(true);
+  }
+  show(PreGamePlay, false);
+  show(GamePlay, true);
+  show(BikeEngine, true);
+}
+
+void GameController::levelTaskInstructions() {
+  const int lvl = levels();
+  if (lvl == 0 || !InstructionsPanel) return;
+  InstructionsPanel->setActive(true);
+  show(InstructionsPanel->child(lvl + 1), true);
+}
+
+void GameController::tutorialFunctin(int step) {
+  if (step > 4 || step < 0 || !tutorialPanel) return;
+  show(tutorialPanel->child(step), false);
+  if (step == 4) {
+    show(ButonHolderLeft, true);
+    tutorialPanel->setActive(false);
+    if (InstructionsPanel) {
+      InstructionsPanel->setActive(true);
+      show(InstructionsPanel->child(levels() + 1), true);
+    }
+    return;
+  }
+  if (step == 1) show(ButonHolderRight, true);
+  show(tutorialPanel->child(step + 1), true);
+}
+
+bool GameController::ridingInputBlocked() const {
+  return (tutorialPanel && tutorialPanel->activeInHierarchy()) ||
+         (InstructionsPanel && InstructionsPanel->activeInHierarchy());
+}
+
+// ---------------- the centre status text ----------------
+
+void GameController::ShowLevelText(const std::string& text) {
+  if (!LevelText) return;
+  LevelText->object().setActive(true);
+  show(ButonHolderRight, false);
+  show(ButonHolderLeft, false);
+  if (text == "LEVEL COMPLETED") {
+    LevelText->setColor(Color::green());
+    invoke("InvokeIntersAd", 3);
+  } else if (text == "GAME PAUSED") {
+    invoke("InvokeIntersAd", 1);
+  } else if (text == "LEVEL FAILED") {
+    if (settings().getInt(keys::FailNumber) % 3 == 0)
+      invoke("InvokeIntersAd", 3);
+    else
+      show(LevelText->object().child(1), false);
+  }
+  LevelText->setText(text);
+}
+
+void GameController::HideLevelText(const std::string& text) {
+  if (!LevelText) return;
+  LevelText->object().setActive(false);
+  LevelText->setText(text);
+}
+
+void GameController::GamePaused() {
+  if (LevelText) LevelText->object().setActive(false);
+  show(PausePanel, true);
+}
+
+void GameController::InvokePaused() {
+  GamePaused();
+}
+void GameController::InvokeIntersAd() {
+  callAdsManager("ShowInterstitial");
+}
+
+void GameController::restartLoadingInvoke() {
+  Time::setTimeScale(1);
+  Engine::get().loadScene("GamePlay 1");
+}
+
+void GameController::homeLoadingInvoke() {
+  Time::setTimeScale(1);
+  Engine::get().loadScene("Menu");
+}
+
+void GameController::ContinueFaildTextInvoke() {
+  show(ContinueFaildText, false);
+}
+void GameController::ConnectionFaildText() {
+  show(NoInternetonnection, false);
+}
+
+// ---------------- the dispatcher ----------------
+
+void GameController::GamePlayDesign(Object* button) {
+  if (!button) return;
+  const std::string& n = button->name;
+  Settings& st = settings();
+  auto noConnection = [&](float seconds) {
+    show(NoInternetonnection, true);
+    invoke("ConnectionFaildText", seconds);
+  };
+  if (n == "Skip") {
+    click();
+    SkipCamera();
+  } else if (n == "Pause") {
+    click();
+    if (islevelfinish) return;
+    ShowLevelText("GAME PAUSED");
+    invoke("InvokePaused", 3);
+    show(GamePlay, false);
+    if (AudioSource* e = engineSound()) e->pause();
+    show(Bike.get(), false);
+    st.setString(keys::LevelPaused, "Yes");
+  } else if (n == "Resume") {
+    Time::setTimeScale(1);
+    click();
+    if (islevelfinish) return;
+    show(ButonHolderRight, true);
+    show(ButonHolderLeft, true);
+    show(PausePanel, false);
+    show(GamePlay, true);
+    show(Bike.get(), true);
+    if (AudioSource* e = engineSound()) e->unPause();
+  } else if (n == "Restart") {
+    click();
+    Time::setTimeScale(1);
+    CheckPoint::checkpointcount = 0;
+    st.setString(keys::Continue, "No");
+    show(loadingPanel, true);
+    invoke("restartLoadingInvoke", 3);
+  } else if (n == "MainMenu") {
+    click();
+    invoke("InvokeIntersAd", 1);
+    Time::setTimeScale(1);
+    CheckPoint::checkpointcount = 0;
+    show(loadingPanel, true);
+    invoke("homeLoadingInvoke", 2);
+  } else if (n == "InstructionPanelOKbtn") {
+    click();
+    show(InstructionsPanel, false);
+    if (LevelTask* lt = LevelTask::Instant.get()) lt->CustomStart();
+  } else if (n == "CoinsPlusButton") {
+    show(CoinsPanel, true);
+    Time::setTimeScale(0);
+  } else if (n == "CoinsPlusCross") {
+    show(CoinsPanel, false);
+    Time::setTimeScale(1);
+  } else if (n == "CoinsPlusok") {
+    if (networkReachable())
+      callAdsManager("ShowRewardBasedVideo", 4);
+    else
+      noConnection(0.3f);
+  } else if (n == "Continue") {
+    click();
+    show(ContinueLevelDialogue, true);
+  } else if (n == "ContinueCross") {
+    click();
+    show(ContinueLevelDialogue, false);
+  } else if (n == "ContinueByWatchAd") {
+    click();
+    if (networkReachable())
+      callAdsManager("ShowRewardBasedVideo", 2);
+    else
+      noConnection(1);
+  } else if (n == "ContinueByPayCoins") {
+    click();
+    const int score = st.getInt(keys::Score);
+    if (score >= 50) {
+      st.setInt(keys::Score, score - 50);
+      ContinueFunction();
+      show(ContinueLevelDialogue, false);
+    } else if (ContinueFaildText) {
+      ContinueFaildText->setText("Not Enough Coins to Continue");
+      show(ContinueFaildText, true);
+      invoke("ContinueFaildTextInvoke", 2);
+    }
+  } else if (n == "Next") {
+    st.setString(keys::Skip, "No");
+    if (levels() == 29) {
+      Object home("MainMenu");
+      GamePlayDesign(&home);
+      st.setInt(keys::Levels, 30);
+      return;
+    }
+    click();
+    Time::setTimeScale(1);
+    CheckPoint::checkpointcount = 0;
+    if (levels() + 1 <= st.getInt(keys::LevelsUnlocked)) st.setInt(keys::Levels, levels() + 1);
+    show(loadingPanel, true);
+    invoke("restartLoadingInvoke", 3);
+    st.setInt(keys::IsNext, 1);
+  } else if (n == "SkipLevel") {
+    click();
+    Time::setTimeScale(1);
+    show(SkipLevelDialogue, true);
+  } else if (n == "SkipLevelNo") {
+    click();
+    show(SkipLevelDialogue, false);
+  } else if (n == "SkipLevelYes") {
+    click();
+    if (networkReachable()) {
+      callAdsManager("ShowRewardBasedVideo", 1);
+      st.setString(keys::Skip, "Yes");
+    } else {
+      noConnection(1);
+    }
+  }
+}
+
+void GameController::update() {
+  if (!Input::getKeyDown(Key::Escape)) return;
+  // The coins panel freezes time and sits above the pause button: the back
+  // key closes it first.
+  if (CoinsPanel && CoinsPanel->activeSelf()) {
+    Object cross("CoinsPlusCross");
+    GamePlayDesign(&cross);
+    return;
+  }
+  const bool paused = PausePanel && PausePanel->activeSelf();
+  if (Object* o = Engine::get().find(paused ? "Resume" : "Pause")) GamePlayDesign(o);
+}
+
+// ---------------- coins ----------------
+
+void GameController::add20Coins() {
+  Settings& st = settings();
+  st.setInt(keys::Score, st.getInt(keys::Score) + 20);
+  if (totalCoinsText) totalCoinsText->setText(std::to_string(st.getInt(keys::Score)));
+  if (SoundManager* sm = SoundManager::Instance.get()) sm->CoinsCollectionSound();
+}
+
+void GameController::coinsSystem(int Length) {
+  Settings& st = settings();
+  const int number = levels() + 1;
+  if (st.getInt(keys::CurrentLevel) != number) st.setInt(keys::CurrentLevel, number);
+  const std::string cont = st.getString(keys::Continue);
+  if (!st.hasKey(keys::Continue) || cont == "No") {
+    LevelsCoin = Length;
+    st.setString(keys::Continue, "No");
+    st.setInt(keys::levelsCoin, LevelsCoin);
+  } else if (cont == "Yes") {
+    LevelsCoin = st.getInt(keys::levelsCoin);
+    flipFunction(number);
+  }
+  if (scoreText) scoreText->setText(std::to_string(LevelsCoin));
+}
+
+void GameController::flipFunction(int lvl) {
+  if (lvl < 1 || lvl > 30) return;
+  Settings& st = settings();
+  const bool front = st.getInt(keys::FrontFlipCount) >= 1, back = st.getInt(keys::BackFlipCount) >= 1;
+  switch (flipGroupOf(lvl)) {
+    case FlipGroup::FrontOnly:
+      st.setInt(keys::BackFlipRequired, 0);
+      if (front && FrontFImage) setImageColor(FrontFImage->child(0), Color::green());
+      show(BackFImage, false);
+      break;
+    case FlipGroup::BackOnly:
+      st.setInt(keys::FrontFlipRequired, 0);
+      if (back && BackFImage) setImageColor(BackFImage->child(0), Color::green());
+      show(FrontFImage, false);
+      break;
+    case FlipGroup::Both:
+      if (back) setImageColor(BackFImage, Color::green());
+      if (front) setImageColor(FrontFImage, Color::green());
+      break;
+    case FlipGroup::None:
+      st.setInt(keys::BackFlipRequired, 0);
+      st.setInt(keys::FrontFlipRequired, 0);
+      show(FrontFImage, false);
+      show(BackFImage, false);
+      break;
+  }
+}
+
+// ---------------- continue, win and fail ----------------
+
+void GameController::ContinueFunction() {
+  settings().setString(keys::Continue, "Yes");
+  Engine::get().loadScene(Engine::get().activeSceneName());
+  click();
+}
+
+void GameController::GameWin(float time) {
+  startRoutine(WinPanelDisplayWait(time));
+}
+
+void GameController::GameFailed(float time) {
+  startRoutine(FailedPanelDisplayWait(time));
+  if (Object* panel = TaskFailedText ? TaskFailedText->object().parent() : nullptr;
+      panel && panel->activeSelf())
+    settings().setString(keys::LevelFailed, "Yes");
+}
+
+Routine GameController::WinPanelDisplayWait(float time) {
+  co_await WaitRealSeconds{time};
+  Settings& st = settings();
+  st.setInt(keys::CustomAds, 1);
+  if (levels() + 1 == st.getInt(keys::LevelsUnlocked))
+    st.setInt(keys::LevelsUnlocked, st.getInt(keys::LevelsUnlocked) + 1);
+  HideLevelText("");
+  if (AudioSource* e = engineSound()) e->pause();
+  show(WinPanel, true);
+  show(GamePlay, false);
+  Time::setTimeScale(1);
+}
+
+Routine GameController::FailedPanelDisplayWait(float time) {
+  co_await WaitRealSeconds{time};
+  Settings& st = settings();
+  HideLevelText("");
+  if (AudioSource* e = engineSound()) e->pause();
+  const bool offer = CheckPoint::checkpointcount != 0 && Reward;
+  show(Continue_Restart_Menu, offer);
+  show(Restart_Menu, !offer);
+  const int lvl = levels();
+  if (lvl + 1 < st.getInt(keys::LevelsUnlocked) || lvl == 29)
+    for (Button* b : SkipLevelbtn)
+      if (b && b->enabled()) b->setInteractable(false);
+  show(FailedPanel, true);
+  if (TaskFailedText) show(TaskFailedText->object().parent(), false);
+  show(GamePlay, false);
+}
+
+// ---------------- cross-promotion ----------------
+
+// The same six pages, in the same order, as the main menu's buttons 2..7.
+void GameController::openCrossPromo(int button) {
+  openConfiguredAddress(frontendConfig().menuCrossPromo(button), "cross-promotion " + std::to_string(button));
+}
+
+void GameController::OnClick_CrossPromo2() {
+  openCrossPromo(2);
+}
+void GameController::OnClick_CrossPromo3() {
+  openCrossPromo(3);
+}
+void GameController::OnClick_CrossPromo4() {
+  openCrossPromo(4);
+}
+void GameController::OnClick_CrossPromo5() {
+  openCrossPromo(5);
+}
+void GameController::OnClick_CrossPromo6() {
+  openCrossPromo(6);
+}
+void GameController::OnClick_CrossPromo7() {
+  openCrossPromo(7);
+}
+
+}  // namespace rf::game

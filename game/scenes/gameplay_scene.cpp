@@ -1,0 +1,397 @@
+// The gameplay scene "GamePlay 1" (see gameplay_scene.h). Every object a
+// component field refers to is named after that field, and every gameplay
+// button after the dispatcher action it triggers, so automation scripts and
+// the back key reach them by name.
+#include "game/scenes/gameplay_scene.h"
+
+#include <string>
+
+#include "engine/audio/audio.h"
+#include "engine/core/assets.h"
+#include "engine/core/engine.h"
+#include "engine/render/render.h"
+#include "engine/ui/ui.h"
+#include "game/bike/cameras.h"
+#include "game/bike/moto_controller.h"
+#include "game/bike/sound_manager.h"
+#include "game/play/game_controller.h"
+#include "game/play/level_task.h"
+
+namespace rf::game {
+
+namespace {
+
+using ui::makeButton;
+using ui::makeImage;
+using ui::makePanel;
+using ui::makeRect;
+using ui::makeStretch;
+using ui::makeText;
+
+constexpr Color kPanelDim{0, 0, 0, 0.6f};
+constexpr Color kBox{0.10f, 0.13f, 0.20f, 0.95f};
+constexpr Color kBlue{0.2f, 0.45f, 0.9f, 1};
+constexpr Color kGreen{0.15f, 0.65f, 0.25f, 1};
+constexpr Color kRed{0.80f, 0.20f, 0.20f, 1};
+constexpr Color kGold{1.0f, 0.80f, 0.15f, 1};
+constexpr Vec2 kCentre{0.5f, 0.5f};
+constexpr Vec2 kTopLeft{0, 1}, kTopRight{1, 1}, kTop{0.5f, 1};
+constexpr Vec2 kBottomLeft{0, 0}, kBottomRight{1, 0};
+
+// Every gameplay button passes its own object to the dispatcher.
+Button* dispatchButton(Object* parent, Object* controller, const std::string& name, const std::string& label,
+                       Vec2 anchor, Vec2 pos, Vec2 size, Color color = kBlue) {
+  Button* b = makeButton(parent, name, label, anchor, pos, size, color);
+  b->onClick.bindSelf(controller, "GameController", "GamePlayDesign");
+  return b;
+}
+
+// A riding control: true to the bike controller's handler on press, false
+// on release. The bike is spawned after the scene is built, so the handler
+// is looked up when the pointer acts.
+Button* ridingButton(Object* parent, const std::string& name, Vec2 anchor, Vec2 pos, float size, Shape shape,
+                     Direction dir, Color color, void (Moto_Controller::*handler)(bool)) {
+  Button* b = makeButton(parent, name, "", anchor, pos, {size, size}, Color{0, 0, 0, 0.35f});
+  b->object().get<Image>()->setShape(Shape::Circle);
+  Image* icon = makeImage(&b->object(), "Icon", kCentre, {0, 0}, {size * 0.5f, size * 0.5f}, color, shape);
+  icon->direction = dir;
+  icon->setRaycastTarget(false);
+  b->onPointerDown.add([handler] {
+    if (Moto_Controller* m = Moto_Controller::Instant.get()) (m->*handler)(true);
+  });
+  b->onPointerUp.add([handler] {
+    if (Moto_Controller* m = Moto_Controller::Instant.get()) (m->*handler)(false);
+  });
+  return b;
+}
+
+Object* dialogBox(Object* parent, const std::string& name, Vec2 size) {
+  Image* dim = makePanel(parent, name, kPanelDim);
+  makeImage(&dim->object(), "Box", kCentre, {0, 0}, size, kBox, Shape::RoundedRect);
+  return &dim->object();
+}
+
+std::string instructionsOf(int level) {
+  const Objective* o = objectiveOf(level);
+  if (!o) return "";
+  std::string s = "LEVEL " + std::to_string(level) + "\n\n";
+  if (o->coins > 0) s += "Collect all " + std::to_string(o->coins) + " coins\n";
+  if (o->time > 0) s += "Reach the finish within " + std::to_string(o->time) + " seconds\n";
+  if (o->front) s += "Do a front flip\n";
+  if (o->back) s += "Do a back flip\n";
+  s += "\nTouch nothing with the rider!";
+  return s;
+}
+
+std::shared_ptr<Material> sky(Color horizon, Color zenith, Color ground) {
+  auto m = std::make_shared<Material>(Color::white(), MaterialKind::Sky);
+  m->horizon = horizon;
+  m->zenith = zenith;
+  m->ground = ground;
+  return m;
+}
+
+// A strip of rounded hills far behind the track, `count` of them.
+Object* scenery(const std::string& name, Color near, Color far, int seed) {
+  Engine& e = Engine::get();
+  Object* root = e.create(name);
+  auto nearMat = std::make_shared<Material>(near), farMat = std::make_shared<Material>(far);
+  auto mesh = Assets::get<Mesh>("Sphere");
+  unsigned r = static_cast<unsigned>(seed) * 2654435761u;
+  auto rnd = [&r] {
+    r = r * 1664525u + 1013904223u;
+    return static_cast<float>(r >> 8) / static_cast<float>(1u << 24);
+  };
+  for (int i = 0; i < 48; ++i) {
+    const bool back = i % 2 == 1;
+    Object* h = e.create("Hill" + std::to_string(i), root);
+    const float w = 30 + 40 * rnd(), ht = 12 + (back ? 30 : 14) * rnd();
+    h->setLocalPosition({-120.0f + 30.0f * static_cast<float>(i) + 10 * rnd(), -12, back ? 90.0f : 55.0f});
+    h->setLocalScale({w, ht * 2, 20});
+    auto* mr = h->add<MeshRenderer>();
+    mr->mesh = mesh;
+    mr->setSharedMaterial(back ? farMat : nearMat);
+  }
+  return root;
+}
+
+}  // namespace
+
+void buildGamePlayScene() {
+  Engine& e = Engine::get();
+
+  // The sound manager goes first: every other creation hook may use it.
+  addSoundManager(e.create("SoundManager"));
+
+  Object* gcObj = e.create("GameController");
+  auto* gc = gcObj->add<GameController>();
+  gc->music = gcObj->add<AudioSource>();
+  gc->music->setLoop(true);
+  gc->music->setVolume(0.6f);
+
+  Object* ltObj = e.create("LevelTask");
+  auto* lt = ltObj->add<LevelTask>();
+
+  // Cameras: the intro camera looks at the track start; the main camera
+  // follows the rider. The shake moves the rig under the follow point, so
+  // the follow (which sets the world position every frame) keeps it.
+  Object* intro = e.create("Animated_Camera");
+  intro->setPosition({-4, 4, -16});
+  intro->setEulerAngles({10, 0, 0});
+  intro->add<Camera>()->fieldOfView = 40;
+  intro->add<CameraEvent>();
+  gc->Animated_Camera = intro;
+
+  Object* mainCam = e.create("Main_Camera");
+  mainCam->setEulerAngles({8, 20, 0});
+  Object* rig = e.create("CameraRig", mainCam);
+  rig->tag = "MainCamera";
+  auto* cam = rig->add<Camera>();
+  cam->fieldOfView = 30;
+  cam->setEnabled(false);
+  auto* follow = mainCam->add<MyCameraFollow>();
+  follow->setEnabled(false);
+  auto* shake = mainCam->add<CameraShake>();
+  shake->camTransform = rig;
+  shake->setEnabled(false);
+  gc->Main_Camera = mainCam;
+
+  Object* sun = e.create("Sun");
+  sun->setEulerAngles({50, -30, 0});
+  sun->add<Light>();
+
+  gc->EnvironmentObjects.push_back(
+      scenery("Environment_Hills", {0.30f, 0.55f, 0.28f}, {0.45f, 0.58f, 0.66f}, 1));
+  Object* dunes = scenery("Environment_Dunes", {0.80f, 0.62f, 0.36f}, {0.72f, 0.50f, 0.38f}, 2);
+  dunes->setActive(false);
+  gc->EnvironmentObjects.push_back(dunes);
+  gc->SkyboxIndex[0] = sky({0.80f, 0.89f, 0.97f}, {0.24f, 0.50f, 0.86f}, {0.55f, 0.60f, 0.62f});
+  gc->SkyboxIndex[1] = sky({0.98f, 0.66f, 0.45f}, {0.28f, 0.22f, 0.48f}, {0.40f, 0.32f, 0.34f});
+
+  Object* bikeEngine = e.create("BikeEngine");
+  bikeEngine->setActive(false);
+  gc->BikeEngine = bikeEngine;
+
+  // ---------------- the canvas ----------------
+  Object* canvas = ui::makeCanvas("Canvas");
+
+  Object* pre = makeStretch(canvas, "PreGamePlay");
+  dispatchButton(pre, gcObj, "Skip", "SKIP", kBottomRight, {-110, 60}, {180, 70});
+  gc->PreGamePlay = pre;
+
+  // The HUD and the riding controls.
+  Object* play = makeStretch(canvas, "GamePlay");
+  play->setActive(false);
+  gc->GamePlay = play;
+  gc->Level_no = makeText(play, "Level_no", "LEVEL  1", kTopLeft, {150, -40}, {260, 50}, 34, Color::white(),
+                          TextAnchor::MiddleLeft);
+  gc->Level_no->outlineWidth = 2;
+  makeImage(play, "LevelCoinIcon", kTopLeft, {40, -95}, {36, 36}, kGold, Shape::Circle)
+      ->setRaycastTarget(false);
+  gc->scoreText = makeText(play, "scoreText", "0", kTopLeft, {120, -95}, {120, 44}, 32, Color::white(),
+                           TextAnchor::MiddleLeft);
+  gc->scoreText->outlineWidth = 2;
+
+  Image* front =
+      makeImage(play, "FrontFImage", kTopLeft, {50, -160}, {60, 60}, Color::white(), Shape::RoundedRect);
+  Image* back =
+      makeImage(play, "BackFImage", kTopLeft, {120, -160}, {60, 60}, Color::white(), Shape::RoundedRect);
+  for (Image* icon : {front, back}) {
+    icon->setRaycastTarget(false);
+    // Child 0 is the tick that turns green once the flip is made.
+    makeImage(&icon->object(), "Tick", {1, 0}, {-6, 6}, {26, 26}, Color::white(), Shape::Check)
+        ->setRaycastTarget(false);
+    makeText(&icon->object(), "Label", icon == front ? "F" : "B", kCentre, {-4, 4}, {40, 40}, 30,
+             Color{0.1f, 0.1f, 0.1f, 1});
+  }
+  gc->FrontFImage = &front->object();
+  gc->BackFImage = &back->object();
+
+  Image* timer =
+      makeImage(play, "TimerUI", kTop, {0, -42}, {170, 56}, Color{0, 0, 0, 0.45f}, Shape::RoundedRect);
+  timer->setRaycastTarget(false);
+  lt->TimerText = makeText(&timer->object(), "TimerText", "00:00", kCentre, {0, 0}, {160, 50}, 36);
+  timer->object().setActive(false);
+  gc->TimerUI = &timer->object();
+
+  // The minimap: a bar with the bike marker moving along it.
+  Image* bar =
+      makeImage(play, "MiniMap", kTop, {0, -92}, {420, 10}, Color{1, 1, 1, 0.5f}, Shape::RoundedRect);
+  bar->setRaycastTarget(false);
+  bar->cornerRadius = 5;
+  Image* marker = makeImage(&bar->object(), "BikerUI", {0, 0.5f}, {0, 0}, {22, 22}, kRed, Shape::Circle);
+  marker->setRaycastTarget(false);
+  auto* mini = bar->object().add<MiniMapScript>();
+  mini->BikerUI = &marker->object();
+  mini->normalizationfactor = 420.0f / 320.0f;  // the bar for about 320 m of track
+
+  makeImage(play, "TotalCoinIcon", kTopRight, {-300, -40}, {36, 36}, kGold, Shape::Circle)
+      ->setRaycastTarget(false);
+  gc->totalCoinsText = makeText(play, "totalCoinsText", "0", kTopRight, {-205, -40}, {130, 44}, 32,
+                                Color::white(), TextAnchor::MiddleLeft);
+  gc->totalCoinsText->outlineWidth = 2;
+  dispatchButton(play, gcObj, "CoinsPlusButton", "+", kTopRight, {-120, -40}, {50, 50}, kGreen);
+  Button* pause =
+      dispatchButton(play, gcObj, "Pause", "", kTopRight, {-50, -40}, {64, 64}, Color{0, 0, 0, 0.45f});
+  makeImage(&pause->object(), "Icon", kCentre, {0, 0}, {30, 30}, Color::white(), Shape::Pause)
+      ->setRaycastTarget(false);
+
+  gc->FlipSuccessText = makeText(play, "FlipSuccessText", "", kCentre, {0, 200}, {600, 70}, 48);
+  gc->FlipSuccessText->outlineWidth = 3;
+  gc->FlipSuccessText->object().setActive(false);
+
+  Object* right = makeStretch(play, "ButonHolderRight");
+  ridingButton(right, "AccelerateButton", kBottomRight, {-120, 120}, 170, Shape::Triangle, Direction::Right,
+               kGreen, &Moto_Controller::AcceleraterCheck);
+  ridingButton(right, "BrakeButton", kBottomRight, {-310, 95}, 130, Shape::Rect, Direction::Right, kRed,
+               &Moto_Controller::BrakeCheck);
+  ridingButton(right, "JumpButton", kBottomRight, {-120, 310}, 130, Shape::Triangle, Direction::Up, kGold,
+               &Moto_Controller::JumpCheck);
+  gc->ButonHolderRight = right;
+  Object* left = makeStretch(play, "ButonHolderLeft");
+  ridingButton(left, "BackFlipButton", kBottomLeft, {110, 110}, 150, Shape::Triangle, Direction::Left,
+               Color::white(), &Moto_Controller::BackFlip);
+  ridingButton(left, "FrontFlipButton", kBottomLeft, {290, 110}, 150, Shape::Triangle, Direction::Right,
+               Color::white(), &Moto_Controller::FrontFlip);
+  gc->ButonHolderLeft = left;
+
+  // The centre status text; its second child announces the ad that follows.
+  gc->LevelText = makeText(canvas, "LevelText", "", kCentre, {0, 80}, {1000, 120}, 80);
+  gc->LevelText->fontStyle = FontStyle::Bold;
+  gc->LevelText->outlineWidth = 4;
+  makeImage(&gc->LevelText->object(), "Underline", {0.5f, 0}, {0, 0}, {520, 6}, Color{1, 1, 1, 0.8f})
+      ->setRaycastTarget(false);
+  makeText(&gc->LevelText->object(), "AdNotice", "An ad follows shortly", {0.5f, 0}, {0, -40}, {600, 40}, 26);
+  gc->LevelText->object().setActive(false);
+
+  // Pause, with the cross-promotion buttons.
+  Object* pausePanel = dialogBox(canvas, "PausePanel", {560, 520});
+  makeText(pausePanel, "Title", "PAUSED", kCentre, {0, 190}, {500, 80}, 60)->fontStyle = FontStyle::Bold;
+  dispatchButton(pausePanel, gcObj, "Resume", "RESUME", kCentre, {0, 80}, {320, 80}, kGreen);
+  dispatchButton(pausePanel, gcObj, "Restart", "RESTART", kCentre, {0, -20}, {320, 80});
+  dispatchButton(pausePanel, gcObj, "MainMenu", "MAIN MENU", kCentre, {0, -120}, {320, 80});
+  for (int i = 2; i <= 7; ++i) {
+    Button* b = makeButton(pausePanel, "CrossPromo" + std::to_string(i), "", kCentre,
+                           {-200.0f + 80.0f * static_cast<float>(i - 2), -210}, {64, 64}, kGold);
+    b->onClick.bind(gcObj, "GameController", "OnClick_CrossPromo" + std::to_string(i));
+    makeText(&b->object(), "Label", "GAME", kCentre, {0, 0}, {64, 30}, 16, Color{0.1f, 0.1f, 0.1f, 1});
+    gc->CustomAds.push_back(&b->object());
+  }
+  pausePanel->setActive(false);
+  gc->PausePanel = pausePanel;
+
+  // Win.
+  Object* win = dialogBox(canvas, "WinPanel", {560, 440});
+  makeText(win, "Title", "WELL DONE!", kCentre, {0, 150}, {500, 80}, 60, Color::green())->fontStyle =
+      FontStyle::Bold;
+  dispatchButton(win, gcObj, "Next", "NEXT LEVEL", kCentre, {0, 40}, {320, 80}, kGreen);
+  dispatchButton(win, gcObj, "Restart", "RESTART", kCentre, {0, -60}, {320, 80});
+  dispatchButton(win, gcObj, "MainMenu", "MAIN MENU", kCentre, {0, -160}, {320, 80});
+  win->setActive(false);
+  gc->WinPanel = win;
+
+  // Fail, in two variants: with and without the continue offer.
+  Object* failed = dialogBox(canvas, "FailedPanel", {560, 560});
+  makeText(failed, "Title", "TRY AGAIN", kCentre, {0, 210}, {500, 80}, 60, kRed)->fontStyle = FontStyle::Bold;
+  Object* withContinue = makeStretch(failed, "Continue_Restart_Menu");
+  dispatchButton(withContinue, gcObj, "Continue", "CONTINUE", kCentre, {0, 100}, {320, 80}, kGreen);
+  dispatchButton(withContinue, gcObj, "Restart", "RESTART", kCentre, {0, 0}, {320, 80});
+  dispatchButton(withContinue, gcObj, "MainMenu", "MAIN MENU", kCentre, {0, -100}, {320, 80});
+  Button* skip1 = dispatchButton(withContinue, gcObj, "SkipLevel", "SKIP LEVEL", kCentre, {0, -200},
+                                 {320, 70}, Color{0.5f, 0.35f, 0.8f, 1});
+  Object* restartOnly = makeStretch(failed, "Restart_Menu");
+  dispatchButton(restartOnly, gcObj, "Restart", "RESTART", kCentre, {0, 60}, {320, 80});
+  dispatchButton(restartOnly, gcObj, "MainMenu", "MAIN MENU", kCentre, {0, -40}, {320, 80});
+  Button* skip2 = dispatchButton(restartOnly, gcObj, "SkipLevel", "SKIP LEVEL", kCentre, {0, -140}, {320, 70},
+                                 Color{0.5f, 0.35f, 0.8f, 1});
+  gc->SkipLevelbtn = {skip1, skip2};
+  failed->setActive(false);
+  gc->FailedPanel = failed;
+  gc->Continue_Restart_Menu = withContinue;
+  gc->Restart_Menu = restartOnly;
+
+  // The task-failed panel: the reason of a missed objective or a time-out.
+  Object* taskFailed = dialogBox(canvas, "TaskFailedPanel", {620, 320});
+  makeText(taskFailed, "Title", "TASK FAILED", kCentre, {0, 100}, {560, 70}, 50, kRed)->fontStyle =
+      FontStyle::Bold;
+  gc->TaskFailedText = makeText(taskFailed, "TaskFailedText", "", kCentre, {0, 20}, {560, 60}, 38);
+  Button* ok = makeButton(taskFailed, "TaskFailedOk", "OK", kCentre, {0, -90}, {240, 76});
+  ok->onClick.bind(gcObj, "GameController", "GameFailed", 0.25f);
+  taskFailed->setActive(false);
+
+  // The continue and skip-level dialogs.
+  Object* cont = dialogBox(canvas, "ContinueLevelDialogue", {640, 420});
+  makeText(cont, "Title", "Continue from the last checkpoint?", kCentre, {0, 140}, {600, 60}, 36);
+  dispatchButton(cont, gcObj, "ContinueByWatchAd", "WATCH A VIDEO", kCentre, {0, 40}, {360, 80}, kGreen);
+  dispatchButton(cont, gcObj, "ContinueByPayCoins", "PAY 50 COINS", kCentre, {0, -60}, {360, 80}, kGold);
+  dispatchButton(cont, gcObj, "ContinueCross", "", kCentre, {290, 180}, {56, 56}, kRed);
+  gc->ContinueFaildText = makeText(cont, "ContinueFaildText", "", kCentre, {0, -150}, {600, 50}, 30, kRed);
+  gc->ContinueFaildText->object().setActive(false);
+  cont->setActive(false);
+  gc->ContinueLevelDialogue = cont;
+
+  Object* skipDlg = dialogBox(canvas, "SkipLevelDialogue", {600, 340});
+  makeText(skipDlg, "Title", "Skip this level for a video?", kCentre, {0, 100}, {560, 60}, 36);
+  dispatchButton(skipDlg, gcObj, "SkipLevelYes", "YES", kCentre, {-120, -40}, {200, 80}, kGreen);
+  dispatchButton(skipDlg, gcObj, "SkipLevelNo", "NO", kCentre, {120, -40}, {200, 80}, kRed);
+  skipDlg->setActive(false);
+  gc->SkipLevelDialogue = skipDlg;
+
+  // The level instructions: child 0 is the frame with the OK button, child
+  // k + 1 the page of level index k.
+  Object* instr = makeStretch(canvas, "InstructionsPanel");
+  instr->add<Image>()->setColor(kPanelDim);
+  Object* frame = makeRect(instr, "InstructionsFrame", kCentre, {0, 0}, {640, 520});
+  frame->add<Image>()->setColor(kBox);
+  dispatchButton(frame, gcObj, "InstructionPanelOKbtn", "OK", kCentre, {0, -200}, {240, 76}, kGreen);
+  for (int level = 1; level <= 30; ++level) {
+    Text* page = makeText(instr, "Instructions" + std::to_string(level), instructionsOf(level), kCentre,
+                          {0, 40}, {580, 380}, 34);
+    page->object().setActive(false);
+  }
+  instr->setActive(false);
+  gc->InstructionsPanel = instr;
+
+  // The tutorial of the first level: five steps, one shown at a time.
+  static const char* kSteps[5] = {
+      "Welcome, rider!\nRide over the hills to the finish.",
+      "Pass the checkpoints on the way:\nafter a crash you may continue from the last one.",
+      "Right hand: hold the green arrow to ride,\nthe red square to brake, the yellow arrow to jump.",
+      "Land on your wheels:\nif the rider touches anything, the attempt fails.",
+      "Left hand: lean back and forward.\nEvery flip in the air pays 10 coins!",
+  };
+  Object* tutorial = makeStretch(canvas, "tutorialPanel");
+  tutorial->add<Image>()->setColor(Color{0, 0, 0, 0.35f});
+  for (int step = 0; step < 5; ++step) {
+    Object* s = makeRect(tutorial, "Step" + std::to_string(step), kCentre, {0, 120}, {760, 220});
+    s->add<Image>()->setColor(kBox);
+    makeText(s, "Text", kSteps[step], kCentre, {0, 30}, {720, 140}, 32);
+    Button* next = makeButton(s, "TutorialStep" + std::to_string(step), step == 4 ? "LET'S RIDE" : "NEXT",
+                              kCentre, {0, -70}, {240, 64}, kGreen);
+    next->onClick.bind(gcObj, "GameController", "tutorialFunctin", step);
+    s->setActive(step == 0);
+  }
+  tutorial->setActive(false);
+  gc->tutorialPanel = tutorial;
+
+  // The coins panel (outside GamePlay: it stays on top while time stands still).
+  Object* coins = dialogBox(canvas, "CoinsPanel", {600, 340});
+  makeText(coins, "Title", "Watch a video for 20 coins?", kCentre, {0, 90}, {560, 60}, 36);
+  dispatchButton(coins, gcObj, "CoinsPlusok", "WATCH", kCentre, {0, -40}, {260, 80}, kGreen);
+  dispatchButton(coins, gcObj, "CoinsPlusCross", "", kCentre, {270, 140}, {56, 56}, kRed);
+  coins->setActive(false);
+  gc->CoinsPanel = coins;
+
+  Image* noNet =
+      makeImage(canvas, "NoInternetonnection", kCentre, {0, -260}, {560, 70}, kRed, Shape::RoundedRect);
+  makeText(&noNet->object(), "Text", "No internet connection", kCentre, {0, 0}, {540, 60}, 32);
+  noNet->object().setActive(false);
+  gc->NoInternetonnection = &noNet->object();
+
+  Image* loading = makePanel(canvas, "loadingPanel", Color{0.05f, 0.07f, 0.12f, 1});
+  makeText(&loading->object(), "Text", "LOADING...", kCentre, {0, 0}, {600, 90}, 60);
+  loading->object().setActive(false);
+  gc->loadingPanel = &loading->object();
+}
+
+}  // namespace rf::game

@@ -1,0 +1,307 @@
+// Level play on the gameplay scene with a bike without physics: checkpoint
+// order and respawn, contact sorting, the finish rule, the crash and win
+// timelines, the fail panel's variants, and the countdown.
+#include <mutex>
+#include <vector>
+
+#include "engine/core/log.h"
+#include "tests/unit/play/fixture.h"
+
+namespace rf::game::test {
+namespace {
+
+// Log lines written while it lives.
+class LogCapture {
+ public:
+  LogCapture() {
+    id_ = log::addSink([this](log::Level, const std::string& l) {
+      std::lock_guard lock(m_);
+      lines_.push_back(l);
+    });
+  }
+  ~LogCapture() { log::removeSink(id_); }
+  int count(const std::string& part) {
+    std::lock_guard lock(m_);
+    int n = 0;
+    for (auto& l : lines_) n += l.find(part) != std::string::npos;
+    return n;
+  }
+
+ private:
+  int id_;
+  std::mutex m_;
+  std::vector<std::string> lines_;
+};
+
+CheckPoint* makeCheckPoint(int id, float x) {
+  Engine& e = Engine::get();
+  Object* o = e.create("CheckPoint" + std::to_string(id));
+  o->setPosition({x, 3, 0});
+  auto* cp = o->add<CheckPoint>();
+  cp->checkpoint_id = id;
+  cp->Light_on_off = {e.create("Off", o), e.create("On", o)};
+  return cp;
+}
+
+TEST_F(PlayScene, CheckpointsCountOnlyInOrderAndTheBikeRespawnsAtTheLastOne) {
+  start(21);
+  ASSERT_TRUE(CheckPoint::moto);
+  EXPECT_FLOAT_EQ(CheckPoint::moto->position().x, 2) << "no checkpoint yet: the template's placement";
+  CheckPoint* cp0 = makeCheckPoint(0, 50);
+  CheckPoint* cp1 = makeCheckPoint(1, 100);
+  frames(1);
+  EXPECT_TRUE(cp1->Light_on_off[0]->activeSelf());
+  EXPECT_FALSE(cp1->Light_on_off[1]->activeSelf());
+
+  Object front("FrontWheel"), rear("RearWheel");
+  front.tag = "FrontWheel";
+  rear.tag = "RearWheel";
+  MiniMapScript::x = 40;
+  cp1->onTriggerEnter(contactWith(&front));  // out of order: recorded, not counted
+  EXPECT_EQ(CheckPoint::checkpointcount, 0);
+  EXPECT_FLOAT_EQ(CheckPoint::lastPointpos.x, 100);
+  EXPECT_FLOAT_EQ(CheckPoint::xvalue, 40);
+  EXPECT_FALSE(cp1->Light_on_off[0]->activeSelf());
+  EXPECT_TRUE(cp1->Light_on_off[1]->activeSelf());
+  cp0->onTriggerEnter(contactWith(&rear));  // not the tag it checks
+  EXPECT_FLOAT_EQ(CheckPoint::lastPointpos.x, 100);
+  cp0->onTriggerEnter(contactWith(&front));
+  cp1->onTriggerEnter(contactWith(&front));
+  EXPECT_EQ(CheckPoint::checkpointcount, 2);
+  cp0->onTriggerEnter(contactWith(&front));  // back to an earlier one: the respawn point follows
+  EXPECT_EQ(CheckPoint::checkpointcount, 2);
+  EXPECT_FLOAT_EQ(CheckPoint::lastPointpos.x, 50);
+
+  // A continue rebuilds the scene; level index 21 has its own place after one checkpoint.
+  struct Case {
+    int count;
+    Vec3 at;
+  };
+  for (Case c : {Case{1, {45, 7, 0.5f}}, Case{2, {50, -2, 0.5f}}}) {
+    CheckPoint::checkpointcount = c.count;
+    start(21, "Yes");
+    ASSERT_TRUE(CheckPoint::moto);
+    Vec3 p = CheckPoint::moto->position();
+    EXPECT_FLOAT_EQ(p.x, c.at.x) << c.count;
+    EXPECT_FLOAT_EQ(p.y, c.at.y) << c.count;
+    EXPECT_FLOAT_EQ(p.z, c.at.z) << c.count;
+    EXPECT_EQ(settings().getString(keys::Continue), "No") << "set-up ends the continue";
+    EXPECT_FALSE(gc()->InstructionsPanel->activeSelf()) << "a continue shows no instructions";
+  }
+}
+
+TEST_F(PlayScene, HarmlessTagsNeverCrashAndAnythingElseRunsTheCrashPath) {
+  start(4);
+  for (const char* t : {"windArea", "CheckPoint", "GravityTrigger", "TransparentTrigger", "Fan", "Coin",
+                        "SpeedTriger", "Ring"})
+    touch(t);
+  EXPECT_FALSE(GameController::islevelfinish);
+  EXPECT_FALSE(crash()->Iscrashed);
+
+  Object* detector = &crash()->object();
+  Object* ragdoll = crash()->ragdollCharacter.get();
+  ASSERT_TRUE(ragdoll);
+  EXPECT_FALSE(ragdoll->activeSelf()) << "the ragdoll rides along hidden";
+  touch("Untagged");
+  EXPECT_TRUE(crash()->Iscrashed);
+  EXPECT_TRUE(crash()->isContinue);
+  EXPECT_TRUE(GameController::islevelfinish);
+  EXPECT_TRUE(task()->CorotinePaused);
+  EXPECT_EQ(getInt(keys::FailNumber), 1);
+  EXPECT_EQ(detector->parent(), nullptr);
+  EXPECT_FALSE(crash()->originalCharacter->activeSelf());
+  EXPECT_TRUE(ragdoll->activeSelf());
+  EXPECT_EQ(ragdoll->parent(), nullptr);
+  EXPECT_EQ(gc()->LevelText->text(), "LEVEL FAILED");
+  EXPECT_FALSE(gc()->LevelText->object().child(1)->activeSelf()) << "no interstitial follows failure 1";
+  EXPECT_FALSE(shown("AccelerateButton"));
+
+  touch("Ground");  // a second crash changes nothing
+  EXPECT_EQ(getInt(keys::FailNumber), 1);
+
+  // The fail panel comes 6 s (scaled) + 0.25 s (real) after the crash.
+  seconds(6.1f);
+  EXPECT_FALSE(gc()->FailedPanel->activeSelf());
+  seconds(0.3f);
+  EXPECT_TRUE(gc()->FailedPanel->activeSelf());
+  EXPECT_TRUE(shown("Restart_Menu")) << "no checkpoint passed: restart only";
+  EXPECT_FALSE(shown("Continue_Restart_Menu"));
+  EXPECT_FALSE(gc()->GamePlay->activeSelf());
+  EXPECT_EQ(settings().getString(keys::LevelFailed), "Yes");
+}
+
+TEST_F(PlayScene, EveryThirdFailureRequestsAnInterstitial) {
+  LogCapture log;
+  for (int before : {1, 2}) {
+    settings().setInt(keys::FailNumber, before);
+    start(4);
+    touch("Untagged");
+    seconds(3.1f);
+    bool third = before + 1 == 3;
+    EXPECT_EQ(log.count("ShowInterstitial"), third ? 1 : 0) << "failure " << before + 1;
+    EXPECT_EQ(gc()->LevelText->object().child(1)->activeSelf(), third);
+  }
+}
+
+TEST_F(PlayScene, FailPanelOffersContinueAfterACheckpointAndLocksSkipWhereItCannotApply) {
+  struct Case {
+    int levels, unlocked, checkpoints;
+    bool reward, offered, skippable;
+  };
+  const Case cases[] = {
+      {5, 6, 1, true, true, true},     // the frontier level past a checkpoint
+      {5, 6, 1, false, false, true},   // continue not allowed by the scene
+      {5, 9, 0, true, false, false},   // a level won before
+      {29, 30, 2, true, true, false},  // the last level
+  };
+  for (const Case& c : cases) {
+    CheckPoint::checkpointcount = c.checkpoints;
+    start(c.levels);
+    settings().setInt(keys::LevelsUnlocked, c.unlocked);
+    gc()->Reward = c.reward;
+    touch("Untagged");
+    seconds(6.5f);
+    ASSERT_TRUE(gc()->FailedPanel->activeSelf()) << c.levels;
+    EXPECT_EQ(gc()->Continue_Restart_Menu->activeSelf(), c.offered) << c.levels;
+    EXPECT_EQ(gc()->Restart_Menu->activeSelf(), !c.offered) << c.levels;
+    for (Button* b : gc()->SkipLevelbtn) EXPECT_EQ(b->interactable(), c.skippable) << c.levels;
+  }
+}
+
+TEST_F(PlayScene, TheFinishFailsOnTheFirstMissingObjective) {
+  struct Case {
+    int coinsLeft, front, frontReq, back, backReq;
+    const char* reason;
+  };
+  const Case cases[] = {
+      {1, 1, 1, 1, 1, "Coins Collection Failed"},  // coins first, whatever the flips
+      {0, 0, 1, 0, 1, "FrontFlip Requird"},
+      {0, 1, 1, 0, 1, "BackFlip Requird"},
+  };
+  for (const Case& c : cases) {
+    settings().deleteAll();
+    start(14);
+    Settings& st = settings();
+    st.setInt(keys::FrontFlipCount, c.front);
+    st.setInt(keys::FrontFlipRequired, c.frontReq);
+    st.setInt(keys::BackFlipCount, c.back);
+    st.setInt(keys::BackFlipRequired, c.backReq);
+    gc()->LevelsCoin = c.coinsLeft;
+    touch("FinishTrigger");
+    EXPECT_EQ(gc()->TaskFailedText->text(), c.reason);
+    EXPECT_TRUE(taskFailedPanel()->activeSelf());
+    EXPECT_EQ(getInt(keys::FailNumber), 1) << c.reason;
+    EXPECT_TRUE(crash()->Iscrashed);
+    EXPECT_FALSE(crash()->isContinue) << "a failed task stops flip arming";
+    // Only the task-failed panel's control opens the fail panel.
+    seconds(8);
+    EXPECT_FALSE(gc()->FailedPanel->activeSelf()) << c.reason;
+    gc()->GamePlayDesign(nullptr);  // nothing to dispatch
+    Button* ok = Engine::get().find("TaskFailedOk")->get<Button>();
+    ok->click();
+    EXPECT_EQ(st.getString(keys::LevelFailed), "Yes");
+    seconds(0.3f);
+    EXPECT_TRUE(gc()->FailedPanel->activeSelf());
+    EXPECT_FALSE(taskFailedPanel()->activeSelf());
+  }
+}
+
+TEST_F(PlayScene, AWinUnlocksOnlyFromTheFrontierAndNothingAfterItCounts) {
+  struct Case {
+    int levels, unlocked, after;
+  };
+  for (Case c : {Case{3, 4, 5}, Case{3, 9, 9}}) {
+    start(c.levels);
+    settings().setInt(keys::LevelsUnlocked, c.unlocked);
+    settings().setInt(keys::FailNumber, 2);
+    touch("FinishTrigger");
+    EXPECT_EQ(gc()->LevelText->text(), "LEVEL COMPLETED");
+    EXPECT_EQ(gc()->LevelText->color(), Color::green());
+    EXPECT_EQ(getInt(keys::FailNumber), 0);
+    EXPECT_TRUE(task()->CorotinePaused);
+    // A second finish and a crash after the win change nothing.
+    touch("FinishTrigger");
+    touch("Untagged");
+    crash()->CrashBike();
+    EXPECT_FALSE(crash()->Iscrashed);
+    EXPECT_EQ(getInt(keys::FailNumber), 0);
+    EXPECT_EQ(gc()->LevelText->text(), "LEVEL COMPLETED");
+    // The win panel: 4 s (scaled) + 0.25 s (real).
+    seconds(4.1f);
+    EXPECT_FALSE(gc()->WinPanel->activeSelf());
+    seconds(0.3f);
+    EXPECT_TRUE(gc()->WinPanel->activeSelf());
+    EXPECT_FALSE(gc()->FailedPanel->activeSelf());
+    EXPECT_EQ(getInt(keys::LevelsUnlocked), c.after) << c.levels << "/" << c.unlocked;
+    EXPECT_EQ(getInt(keys::CustomAds), 1);
+    EXPECT_EQ(settings().getString(keys::LevelCompleted), "Yes");
+  }
+}
+
+// ---------------- the countdown ----------------
+
+Text* timerText() {
+  return LevelTask::Instant->TimerText;
+}
+
+void confirmInstructions() {
+  Object* ok = Engine::get().find("InstructionPanelOKbtn");
+  ASSERT_TRUE(ok) << "the instructions are not shown";
+  ok->get<Button>()->click();
+}
+
+TEST_F(PlayScene, ASixtyOneSecondCountdownFailsWithItsReason) {
+  start(1);  // level 2: 61 s, nothing else
+  confirmInstructions();
+  EXPECT_EQ(timerText()->text(), "01:00");
+  EXPECT_TRUE(gc()->TimerUI->activeSelf());
+  EXPECT_EQ(getInt(keys::LevelsTime), 61);
+  EXPECT_EQ(getInt(keys::timerUI), 1);
+  seconds(59.05f);
+  EXPECT_EQ(timerText()->text(), "00:01");
+  EXPECT_FALSE(crash()->Iscrashed);
+  seconds(1);
+  EXPECT_EQ(timerText()->text(), "00:00");
+  EXPECT_EQ(gc()->TaskFailedText->text(), "In Time Failed");
+  EXPECT_TRUE(taskFailedPanel()->activeSelf());
+  EXPECT_TRUE(crash()->Iscrashed);
+  EXPECT_FALSE(crash()->isContinue);
+}
+
+TEST_F(PlayScene, TheCountdownStandsStillWhileTheCoinsPanelIsOpen) {
+  start(1);
+  confirmInstructions();
+  gc()->GamePlayDesign(Engine::get().find("CoinsPlusButton"));
+  EXPECT_EQ(Time::timeScale(), 0);
+  seconds(5);
+  EXPECT_EQ(timerText()->text(), "01:00");
+  gc()->GamePlayDesign(Engine::get().find("CoinsPlusCross"));
+  seconds(1.05f);
+  EXPECT_EQ(timerText()->text(), "00:59");
+}
+
+TEST_F(PlayScene, AContinueRestartsTheCountdownAtTwoThirds) {
+  settings().setInt(keys::LevelsTime, 100);
+  settings().setInt(keys::timerUI, 1);
+  start(6, "Yes");
+  EXPECT_EQ(timerText()->text(), "01:05");
+  EXPECT_TRUE(gc()->TimerUI->activeSelf());
+}
+
+TEST_F(PlayScene, TheLastSecondKeepsAWinAndStillReportsATimeOutAfterACrash) {
+  for (const char* contact : {"FinishTrigger", "Untagged"}) {
+    start(1);
+    confirmInstructions();
+    seconds(59.5f);
+    ASSERT_EQ(timerText()->text(), "00:01");
+    touch(contact);
+    seconds(1);
+    const bool won = std::string(contact) == "FinishTrigger";
+    EXPECT_EQ(gc()->TaskFailedText->text(), won ? "" : "In Time Failed") << contact;
+    EXPECT_EQ(taskFailedPanel()->activeSelf(), !won) << contact;
+    EXPECT_EQ(getInt(keys::FailNumber), won ? 0 : 1) << "the crash path runs once";
+  }
+}
+
+}  // namespace
+}  // namespace rf::game::test
