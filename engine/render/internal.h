@@ -15,9 +15,11 @@
 namespace rf::render::detail {
 
 // Grows each time a GL context is attached; GPU copies made under an older
-// generation are stale and get made again.
+// generation are stale and get made again. Kept outside State, in plain
+// values, so assets freed at process exit can still ask after State is gone.
 uint64_t contextGeneration();
 bool contextLive(uint64_t generation);
+void setContext(bool live);  // attach: a new generation; detach: none live
 
 struct Overlay {
   int id;
@@ -32,8 +34,6 @@ struct State {
   std::map<std::string, float, std::less<>> globals;
   std::vector<std::shared_ptr<Overlay>> overlays;
   int nextOverlayId = 1;
-  uint64_t generation = 0;
-  bool live = false;
   FrameStats stats;
 };
 State& state();

@@ -32,11 +32,20 @@ State& state() {
   return s;
 }
 
+namespace {
+uint64_t gGeneration = 0;  // constant-initialised, never destroyed
+bool gLive = false;
+}  // namespace
+
 uint64_t contextGeneration() {
-  return state().generation;
+  return gGeneration;
 }
 bool contextLive(uint64_t generation) {
-  return generation != 0 && state().live && generation == state().generation;
+  return generation != 0 && gLive && generation == gGeneration;
+}
+void setContext(bool live) {
+  if (live) ++gGeneration;
+  gLive = live;
 }
 
 namespace {
@@ -136,20 +145,18 @@ std::unique_ptr<Renderer>& rendererRef() {
 
 bool attachContext(std::string& error) {
   detachContext();
-  auto& st = state();
-  st.generation++;
-  st.live = true;
+  detail::setContext(true);
   const char* version = reinterpret_cast<const char*>(glGetString(GL_VERSION));
   if (!version || std::string(version).find("OpenGL ES 3") == std::string::npos) {
     error = std::string("the GL context is not OpenGL ES 3 (it reports \"") +
             (version ? version : "nothing") + "\")";
-    st.live = false;
+    detail::setContext(false);
     return false;
   }
   auto r = std::make_unique<Renderer>();
   if (!r->init(error)) {
     r->release();
-    st.live = false;
+    detail::setContext(false);
     return false;
   }
   Engine::get().addSystem(r.get());
@@ -166,11 +173,11 @@ void detachContext() {
     r->release();
     r.reset();
   }
-  state().live = false;
+  detail::setContext(false);
 }
 
 bool hasContext() {
-  return state().live && rendererRef() != nullptr;
+  return detail::contextLive(detail::contextGeneration()) && rendererRef() != nullptr;
 }
 
 void setScreenSize(int dw, int dh, int ww, int wh) {
