@@ -83,9 +83,10 @@ class AudioClip {
 
 // Template fields:
 //   { "type": "AudioSource", "clip": "EngineLoop", "volume": 0.8,
-//     "pitch": 1, "loop": true, "playOnAwake": true }
+//     "pitch": 1, "loop": true, "playOnAwake": true, "enabled": true }
 // clip names an AudioClip asset; volume must be in 0..1, pitch above 0.
-// Defaults: no clip, volume 1, pitch 1, loop false, playOnAwake false.
+// Defaults: no clip, volume 1, pitch 1, loop false, playOnAwake false,
+// enabled true (a disabled source with playOnAwake sounds when enabled).
 class AudioSource : public Component {
  public:
   AudioSource() = default;

@@ -148,6 +148,7 @@ void AudioSource::load(FieldReader& r) {
   }
   setLoop(r.boolean("loop", loop_));
   playOnAwake = r.boolean("playOnAwake", playOnAwake);
+  setEnabled(r.boolean("enabled", enabled()));
 }
 
 }  // namespace rf
