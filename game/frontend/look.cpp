@@ -12,13 +12,20 @@ using namespace rf::ui;
 Object* scenery(Object* parent, const std::string& name) {
   Object* root = makeStretch(parent, name);
   root->add<Image>()->setColor(kNight);
-  // The sky brightens towards the horizon.
-  Image* glow = makeImage(root, "Glow", {0.5f, 0}, {0, 180}, {1280, 360}, kDusk);
-  glow->setRaycastTarget(false);
-  glow->object().get<RectTransform>()->setAnchors({0, 0}, {1, 0});
-  glow->object().get<RectTransform>()->setSizeDelta({0, 360});
+  // The sky brightens towards the horizon in soft bands, behind a low sun.
+  constexpr int kBands = 8;
+  constexpr float kBand = 55;
+  for (int i = 0; i < kBands; ++i) {
+    float t = 1 - static_cast<float>(i) / kBands;
+    Color c{kNight.r + (kDusk.r - kNight.r) * t, kNight.g + (kDusk.g - kNight.g) * t,
+            kNight.b + (kDusk.b - kNight.b) * t, 1};
+    Image* band =
+        makeImage(root, "Sky" + std::to_string(i), {0.5f, 0}, {0, kBand * (i + 0.5f)}, {0, kBand}, c);
+    band->object().get<RectTransform>()->setAnchors({0, 0}, {1, 0});
+    band->setRaycastTarget(false);
+  }
   Image* sun =
-      makeImage(root, "Sun", {0.78f, 0}, {0, 250}, {150, 150}, {1, 0.62f, 0.25f, 0.9f}, Shape::Circle);
+      makeImage(root, "Sun", {0.74f, 0}, {0, 170}, {170, 170}, {0.95f, 0.5f, 0.22f, 0.75f}, Shape::Circle);
   sun->setRaycastTarget(false);
   struct Hill {
     float x, w, h;

@@ -106,7 +106,9 @@ Object* buildMainPanel(Object* canvas) {
                       {"ExitButton", "Exit", "OnClick_Exit", kRed}};
   float x = -440;
   for (const Item& it : row) {
-    button(panel, it.name, it.label, kBottom, {x, 70}, {200, 66}, it.color, panel, "MainMenu", it.method);
+    Button* b =
+        button(panel, it.name, it.label, kBottom, {x, 70}, {200, 66}, it.color, panel, "MainMenu", it.method);
+    if (Text* t = labelOf(b)) t->fontSize = 26;
     x += 220;
   }
 
@@ -159,19 +161,24 @@ Object* buildSettingPanel(Object* canvas, Object* musicHolder) {
   return panel;
 }
 
-// A dark cover with a padlock over a level button; a later sibling of the
-// button, so it takes the pointer while it is shown.
+// A cover with a padlock and the level's number over a level button; a
+// later sibling of the button, so it takes the pointer while it is shown.
 Object* lockOverlay(Object* parent, int level, Vec2 position, float size) {
   Image* lock = makeImage(parent, "Lock" + std::to_string(level), kCenter, position, {size, size},
-                          {0.03f, 0.04f, 0.08f, 0.8f}, Shape::RoundedRect);
+                          {0.11f, 0.13f, 0.21f, 1}, Shape::RoundedRect);
   lock->cornerRadius = 14;
+  lock->borderWidth = 2;
+  lock->borderColor = {0.25f, 0.28f, 0.38f, 1};
   const Color steel{0.62f, 0.66f, 0.74f, 1};
-  Image* shackle = makeImage(&lock->object(), "Shackle", kCenter, {0, 11}, {34, 40}, steel, Shape::Ring);
-  shackle->thickness = 6;
+  Image* shackle = makeImage(&lock->object(), "Shackle", kCenter, {0, 17}, {30, 34}, steel, Shape::Ring);
+  shackle->thickness = 5;
   shackle->setRaycastTarget(false);
-  Image* body = makeImage(&lock->object(), "Body", kCenter, {0, -11}, {46, 34}, steel, Shape::RoundedRect);
-  body->cornerRadius = 6;
+  Image* body = makeImage(&lock->object(), "Body", kCenter, {0, -1}, {40, 28}, steel, Shape::RoundedRect);
+  body->cornerRadius = 5;
   body->setRaycastTarget(false);
+  Text* n =
+      makeText(&lock->object(), "Number", std::to_string(level), kCenter, {0, -31}, {size, 24}, 19, steel);
+  n->fontStyle = FontStyle::Bold;
   return &lock->object();
 }
 
