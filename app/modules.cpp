@@ -5,6 +5,7 @@
 
 #include "engine/audio/audio.h"
 #include "engine/automation/script.h"
+#include "engine/device/device.h"
 #include "engine/input/input.h"
 #include "engine/render/render.h"
 #include "engine/sdk/sdk.h"
@@ -39,6 +40,9 @@ void installModules(const Options& o, Platform& platform) {
     if (e.type == SDL_APP_WILLENTERBACKGROUND) audio::setSuspended(true);
     if (e.type == SDL_APP_DIDENTERFOREGROUND) audio::setSuspended(false);
   });
+
+  // ---- device: addresses open in the system's browser only in a window ----
+  device::setLaunchBrowser(platform.windowed());
 
   // ---- sdk: the offline ad and app-services stand-ins ----
   sdk::configure(o.offline, o.ads == "nofill");
