@@ -1,0 +1,248 @@
+// Inside engine/physics: the Bullet world and the records behind the
+// components of physics.h. Nothing outside engine/physics includes this.
+#pragma once
+
+#include <btBulletDynamicsCommon.h>
+
+#include <BulletCollision/CollisionShapes/btTriangleInfoMap.h>
+#include <algorithm>
+#include <cstdint>
+#include <memory>
+#include <unordered_set>
+#include <vector>
+
+#include "engine/physics/physics.h"
+
+class btSphereBoxCollisionAlgorithm;
+
+namespace rf::physics_impl {
+
+inline btVector3 bt(Vec3 v) {
+  return {v.x, v.y, v.z};
+}
+inline Vec3 rfv(const btVector3& v) {
+  return {v.x(), v.y(), v.z()};
+}
+inline btQuaternion bt(Quat q) {
+  return {q.x, q.y, q.z, q.w};
+}
+inline Quat rfq(const btQuaternion& q) {
+  return {q.x(), q.y(), q.z(), q.w()};
+}
+template <class T>
+void eraseOne(std::vector<T*>& v, T* x) {
+  v.erase(std::remove(v.begin(), v.end(), x), v.end());
+}
+
+// An object's world placement without its scale.
+btTransform placementOf(const Object& o);
+Quat rotationOf(const btMatrix3x3& m);
+
+struct ColliderImpl;
+struct BodyImpl;
+
+// The user pointer of every collision object we add to Bullet.
+struct Owner {
+  ColliderImpl* single = nullptr;  // the one collider this object stands for (else a compound body)
+  BodyImpl* body = nullptr;        // the body this object is or follows
+  bool dynamic = false;            // moved by the solver (a non-kinematic body)
+  bool trigger = false;
+};
+
+struct ColliderImpl {
+  explicit ColliderImpl(Collider* c);
+  ~ColliderImpl();
+
+  Collider* comp;
+  uint32_t id;              // creation order: the order of contact events
+  bool registered = false;  // shown and enabled
+  bool pending = false;     // waits for the next flush to be (re)built
+  bool inWorld = false;
+  int layer = 0;
+  bool trigger = false;
+  int ignoreCount = 0;  // how many pair exclusions name this collider
+
+  std::unique_ptr<btCollisionShape> shape;
+  std::unique_ptr<btTriangleMesh> mesh;
+  std::unique_ptr<btTriangleInfoMap> edgeInfo;
+  btTransform offset;  // shape frame in the collider's object frame (centre)
+  Vec3 builtScale;
+
+  BodyImpl* body = nullptr;  // the body this collider is part of
+  int child = -1;            // its index in the body's compound shape
+  btTransform local;         // shape frame in the body frame
+  Object* builtParent = nullptr;
+
+  // A static collider, or a trigger that follows its body.
+  std::unique_ptr<btCollisionObject> object;
+  Owner owner;
+  uint64_t version = 0;  // placement version last taken over (static)
+};
+
+struct BodyImpl {
+  explicit BodyImpl(Rigidbody* r);
+  ~BodyImpl();
+
+  Rigidbody* comp;
+  uint32_t id;
+  // settings
+  float mass = 1, drag = 0, angularDrag = 0.05f, maxAngular = 50;
+  bool gravity = true, kinematic = false;
+  bool hasCom = false, hasInertia = false;
+  Vec3 com, inertia;
+  Quat inertiaRot;
+  RigidbodyConstraints constraints = RigidbodyConstraints::None;
+  bool freezeRotation = false;
+  CollisionDetection detection = CollisionDetection::Discrete;
+  // derived at the last build
+  Vec3 builtCom, builtInertia;
+  Quat builtInertiaRot;
+
+  btEmptyShape empty;
+  std::unique_ptr<btRigidBody> rb;
+  std::unique_ptr<btCompoundShape> compound;
+  btTransform frame;          // body frame (centre of mass, principal axes) in the object frame
+  bool frameIdentity = true;  // frame is exactly the object's own
+  std::vector<ColliderImpl*> solids, triggers;
+  std::vector<struct JointImpl*> joints;
+
+  // continuous force and torque of the coming step (world)
+  btVector3 force{0, 0, 0}, torque{0, 0, 0};
+  // velocities when the step began: contacts report the approach speed
+  btVector3 startV{0, 0, 0}, startW{0, 0, 0};
+  bool hasForces = false;
+
+  Owner owner;
+  bool registered = false, pending = false, dirty = false, inWorld = false;
+  uint64_t version = 0;
+  int depth = 0;
+  Vec3 builtScale;
+
+  btVector3 linearFactor() const;
+  btVector3 angularFactor() const;
+  void applyFactors();
+};
+
+struct JointImpl {
+  explicit JointImpl(Joint* j);
+  ~JointImpl();
+
+  Joint* comp;
+  uint32_t id;
+  bool registered = false, pending = false, inWorld = false;
+  BodyImpl* own = nullptr;        // the body on the joint's object (Bullet's B)
+  BodyImpl* connected = nullptr;  // Bullet's A
+  std::unique_ptr<btTypedConstraint> constraint;
+  // The joint frame in each body's object frame, taken when first built.
+  bool haveZero = false;
+  Rigidbody* zeroFor = nullptr;
+  btTransform zeroOwn, zeroConnected;
+  bool hinge6dof = false;  // a hinge with a spring is a 6-DoF spring joint
+};
+
+class World {
+ public:
+  static World& get();
+  ~World();
+
+  // settings, kept across teardowns
+  btVector3 gravity{0, -9.81f, 0};
+  int iterations = 10;
+  uint32_t layerMask[32];  // bit n of layerMask[m]: layers m and n collide
+  std::unordered_set<uint64_t> ignoredPairs;
+  void resetSettings();
+
+  // registration (component hooks)
+  void addBody(BodyImpl* b);
+  void removeBody(BodyImpl* b);
+  void addCollider(ColliderImpl* c);
+  void removeCollider(ColliderImpl* c);
+  void addJoint(JointImpl* j);
+  void removeJoint(JointImpl* j);
+  void forget(BodyImpl* b);
+  void forget(ColliderImpl* c);
+  void forget(JointImpl* j);
+  void markDirty(BodyImpl* b);
+  void markPending(ColliderImpl* c);
+  void markPending(JointImpl* j);
+
+  // Builds whatever is pending. Safe to call at any time outside a step.
+  void flush();
+  void step(float dt);
+
+  bool collides(const ColliderImpl& a, const ColliderImpl& b) const;
+  void ignorePair(ColliderImpl& a, ColliderImpl& b, bool ignore);
+  void layerChanged(int a, int b);
+  bool raycast(Vec3 origin, Vec3 direction, RaycastHit& hit, float maxDistance, uint32_t mask, bool triggers);
+
+  btDiscreteDynamicsWorld* dynamics() { return world_.get(); }
+  bool stepping() const { return stepping_; }
+
+  // Bullet callbacks
+  void preTick(btScalar h);
+  void postTick(btScalar h);
+  bool allowPair(const Owner& a, const Owner& b) const;
+
+ private:
+  World();
+  void ensureBullet();
+  void teardown();
+  void release();  // a registration ended: tear down when nothing is left
+
+  void resolve(ColliderImpl* c);
+  void buildShape(ColliderImpl* c);
+  void attachStatic(ColliderImpl* c);
+  void detach(ColliderImpl* c);
+  void rebuild(BodyImpl* b);
+  void takeOutOfWorld(BodyImpl* b);
+  void buildJoint(JointImpl* j);
+  void unbuildJoint(JointImpl* j);
+  void cleanPairs(btCollisionObject* o);
+  void syncPlacements();
+  void writeBack();
+
+  // contacts
+  struct Touch {
+    uint64_t key;     // (lower id << 32) | higher id
+    ColliderImpl* a;  // lower id
+    ColliderImpl* b;
+    bool trigger;
+    int substep;
+    float distance;
+    btVector3 point;
+    btVector3 normal;  // from b towards a
+  };
+  enum class Phase { Enter, Stay, Exit };
+  struct Event {
+    Phase phase;
+    Touch t;
+  };
+  void collectTouches();
+  void buildEvents();
+  void deliver(std::vector<Event>& events);
+  void deliverSide(const Event& e, ColliderImpl* self, ColliderImpl* other, bool selfIsA);
+  void exitsOf(ColliderImpl* c);
+
+  std::unique_ptr<btDefaultCollisionConfiguration> config_;
+  std::unique_ptr<btCollisionDispatcher> dispatcher_;
+  std::unique_ptr<btBroadphaseInterface> broadphase_;
+  std::unique_ptr<btOverlapFilterCallback> filter_;
+  std::unique_ptr<btSequentialImpulseConstraintSolver> solver_;
+  std::unique_ptr<btDiscreteDynamicsWorld> world_;
+  std::unique_ptr<btCollisionAlgorithmCreateFunc> sphereBox_, boxSphere_;
+
+  size_t registered_ = 0;
+  std::vector<BodyImpl*> bodies_;  // in the world, parents before children
+  std::vector<ColliderImpl*> statics_;
+  std::vector<JointImpl*> joints_;  // registered
+  std::vector<BodyImpl*> pendingBodies_, dirtyBodies_;
+  std::vector<ColliderImpl*> pendingColliders_;
+  std::vector<JointImpl*> pendingJoints_;
+  bool flushing_ = false, stepping_ = false, delivering_ = false;
+  int substep_ = 0;
+
+  std::vector<Touch> raw_, touching_, scratch_;
+  std::vector<Event> events_, stays_, exits_, deferred_;
+};
+
+}  // namespace rf::physics_impl
