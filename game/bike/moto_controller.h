@@ -65,6 +65,7 @@ class Moto_Controller : public Component {
   void Restart();
   Rigidbody* FindBodyReference() { return body; }
 
+  void awake() override;
   void start() override;
   void update() override;
   void fixedUpdate() override;
@@ -86,8 +87,7 @@ class Moto_Controller : public Component {
   void keyboard();
   void excludeLayers();
   void excludeWheelColliders();
-  static void freeSpin(Rigidbody& wheel);
-  static void lockSpin(Rigidbody& wheel);
+  void carryRagdoll();
 };
 
 // One per wheel: true while the wheel touches anything.

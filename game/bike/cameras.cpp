@@ -1,0 +1,176 @@
+// The cameras of the gameplay scene: the intro camera's hand-over hook, the
+// follow cameras, the crash shake, and the minimap progress marker.
+#include "game/bike/cameras.h"
+
+#include <cmath>
+#include <cstdint>
+#include <string>
+
+#include "engine/core/engine.h"
+#include "engine/core/log.h"
+#include "engine/core/template.h"
+#include "engine/core/time.h"
+#include "engine/physics/physics.h"
+#include "engine/render/render.h"
+#include "engine/ui/ui.h"
+#include "game/bike/moto_controller.h"
+#include "game/play/check_point.h"
+#include "game/play/crashbike.h"
+#include "game/play/game_controller.h"
+
+namespace rf::game {
+
+// ---------------------------------------------------------------- CameraEvent
+
+void CameraEvent::SkipOption() {
+  if (GameController* gc = GameController::instance.get()) gc->SkipCamera();
+}
+
+// ------------------------------------------------------------- MyCameraFollow
+
+void MyCameraFollow::start() {
+  if (!Crash_bikeInstance) Crash_bikeInstance = Engine::get().findObjectOfType<Crashbike>();
+  if (Crashbike* cb = Crash_bikeInstance.get()) target = cb->FindCameraTargetReference();
+}
+
+void MyCameraFollow::lateUpdate() {
+  // The camera keeps its design-time orientation and sits 10 units in front
+  // of the riding plane, a little behind and above the rider.
+  if (Object* t = target.get()) object().setPosition(t->position() + Vec3{-5, 2, -10});
+}
+
+// --------------------------------------------------------------- CameraFollow
+
+void CameraFollow::load(FieldReader& r) {
+  maxcamfieldOfView = r.number("maxcamfieldOfView", maxcamfieldOfView);
+  distance = r.number("distance", distance);
+  height = r.number("height", height);
+  heightDamping = r.number("heightDamping", heightDamping);
+  rotationDamping = r.number("rotationDamping", rotationDamping);
+}
+
+void CameraFollow::start() {
+  Engine& e = Engine::get();
+  if (!CrashbikeInstance) CrashbikeInstance = e.findObjectOfType<Crashbike>();
+  if (!Moto_ControllerInstance) Moto_ControllerInstance = e.findObjectOfType<Moto_Controller>();
+  if (Crashbike* cb = CrashbikeInstance.get()) target = cb->FindCameraTargetReference();
+}
+
+void CameraFollow::update() {
+  if (!rigid)
+    if (Moto_Controller* mc = Moto_ControllerInstance.get()) rigid = mc->body;
+  if (!rigid) return;
+  Camera* cam = Camera::main();
+  float v = rigid->velocity().length();
+  if (cam) cam->fieldOfView = lerpf(cam->fieldOfView, maxcamfieldOfView + 1.3f * v, 0.1f);
+  log::info(std::to_string(v));
+}
+
+namespace {
+// Moves angle `from` towards `to` (degrees) along the shorter arc by fraction t.
+float lerpAngle(float from, float to, float t) {
+  float d = std::fmod(to - from, 360.0f);
+  if (d > 180) d -= 360;
+  if (d < -180) d += 360;
+  return from + d * t;
+}
+}  // namespace
+
+void CameraFollow::lateUpdate() {
+  Object* t = target.get();
+  if (!t) return;
+  float dt = Time::deltaTime();
+  float wantedYaw = t->eulerAngles().y;
+  float wantedHeight = t->position().y + height;
+  Object& cam = object();
+  float yaw = lerpAngle(cam.eulerAngles().y, wantedYaw, clampf(rotationDamping * dt, 0, 1));
+  float h = lerpf(cam.position().y, wantedHeight, clampf(heightDamping * dt, 0, 1));
+  Vec3 p = t->position() - (Quat::angleAxis(yaw, Vec3::up()) * Vec3::forward()) * distance;
+  p.y = h;
+  cam.setPosition(p);
+  cam.lookAt(t->position());
+}
+
+// ---------------------------------------------------------------- CameraShake
+
+void CameraShake::load(FieldReader& r) {
+  camTransform = r.object("camTransform");
+  shakeDuration = r.number("shakeDuration", shakeDuration);
+  shakeAmount = r.number("shakeAmount", shakeAmount);
+  decreaseFactor = r.number("decreaseFactor", decreaseFactor);
+}
+
+void CameraShake::awake() {
+  if (!camTransform) camTransform = &object();
+}
+
+void CameraShake::onEnable() {
+  if (camTransform) originalPos = camTransform->localPosition();
+}
+
+Vec3 CameraShake::insideUnitSphere() {
+  // A small fixed-seed generator (xorshift) so that recorded runs repeat.
+  auto next = [this] {
+    rng_ ^= rng_ << 13;
+    rng_ ^= rng_ >> 7;
+    rng_ ^= rng_ << 17;
+    return static_cast<float>(rng_ >> 40) / static_cast<float>(1 << 24) * 2.0f - 1.0f;
+  };
+  for (;;) {
+    Vec3 p{next(), next(), next()};
+    if (p.sqrLength() <= 1.0f) return p;
+  }
+}
+
+void CameraShake::update() {
+  if (Time::timeScale() < 1 || shakeDuration <= 0 || !camTransform) return;
+  camTransform->setLocalPosition(originalPos + insideUnitSphere() * shakeAmount);
+  shakeDuration -= Time::deltaTime() * decreaseFactor;
+}
+
+// -------------------------------------------------------------- MiniMapScript
+
+void MiniMapScript::load(FieldReader& r) {
+  BikerUI = r.object("BikerUI");
+  normalizationfactor = r.number("normalizationfactor", normalizationfactor);
+}
+
+Rigidbody* MiniMapScript::findBody() {
+  Object* root = Engine::get().findWithTag("Motorcycle");
+  if (!root) return nullptr;
+  Object* holder = root->child(1);
+  Object* o = holder ? holder->child(0) : nullptr;
+  return o ? o->get<Rigidbody>() : nullptr;
+}
+
+void MiniMapScript::start() {
+  mainMotorCycleBody = findBody();
+  pendingRestore_ = !mainMotorCycleBody;
+  RectTransform* marker = BikerUI ? BikerUI->get<RectTransform>() : nullptr;
+  if (!marker) return;
+  yValue = marker->anchoredPosition().y;
+  if (CheckPoint::checkpointcount > 0) marker->setAnchoredPosition({CheckPoint::xvalue, yValue});
+}
+
+void MiniMapScript::update() {
+  Rigidbody* b = mainMotorCycleBody.get();
+  if (!b) {
+    mainMotorCycleBody = findBody();
+    return;
+  }
+  // A hidden bike (pause) stands still on the map.
+  if (!b->object().activeInHierarchy()) return;
+  RectTransform* marker = BikerUI ? BikerUI->get<RectTransform>() : nullptr;
+  if (!marker) return;
+  if (pendingRestore_) {
+    // The bike did not exist yet at the first frame: put the marker back at
+    // the checkpoint's copy now that it does.
+    pendingRestore_ = false;
+    if (CheckPoint::checkpointcount > 0) marker->setAnchoredPosition({CheckPoint::xvalue, yValue});
+  }
+  float d = normalizationfactor * b->velocity().x * Time::deltaTime();
+  x = d + marker->anchoredPosition().x;
+  marker->setAnchoredPosition({x, yValue});
+}
+
+}  // namespace rf::game

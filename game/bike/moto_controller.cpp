@@ -1,0 +1,275 @@
+// The bike controller and its wheel contact sensors.
+#include "game/bike/moto_controller.h"
+
+#include <string>
+
+#include "engine/core/engine.h"
+#include "engine/core/log.h"
+#include "engine/core/registry.h"
+#include "engine/core/template.h"
+#include "engine/core/time.h"
+#include "engine/input/input.h"
+#include "engine/physics/physics.h"
+#include "engine/render/render.h"
+#include "engine/store/settings.h"
+#include "engine/ui/ui.h"
+#include "game/bike/sound_manager.h"
+#include "game/play/crashbike.h"
+#include "game/play/game_controller.h"
+#include "game/play/keys.h"
+
+namespace rf::game {
+
+namespace {
+
+constexpr float kJumpImpulse = 270;      // per second of physics step
+constexpr float kFrontLift = 30;         // per second of physics step
+constexpr float kSmokeSpeed = 5.7f;      // rear wheel speed that makes smoke
+constexpr float kLeftAirOrDrive = 2415;  // BackFlip torque in the air or with throttle
+constexpr float kLeftGround = 7350;      // BackFlip torque on the ground
+constexpr float kRightAir = 1260;        // FrontFlip torque in the air
+constexpr float kRightGround = 5600;     // FrontFlip torque on the ground
+
+template <class T>
+T* taggedComponent(const char* tag) {
+  Object* o = Engine::get().findWithTag(tag);
+  return o ? o->get<T>() : nullptr;
+}
+
+}  // namespace
+
+float Moto_Controller::leanTorque(bool left, bool right, bool inAir, bool accelerate) {
+  if (left) return (inAir || accelerate) ? kLeftAirOrDrive : kLeftGround;
+  if (right) return -(inAir ? kRightAir : kRightGround);
+  return 0;
+}
+
+void Moto_Controller::load(FieldReader& r) {
+  speed = r.number("speed", speed);
+}
+
+void Moto_Controller::awake() {
+  // The bike's parts must not collide with one another from the very first
+  // physics step, which may come before this controller's first frame.
+  excludeLayers();
+}
+
+void Moto_Controller::start() {
+  Instant = this;
+  Initialization();
+  RecallStart();
+}
+
+void Moto_Controller::Initialization() {
+  _colDetobjone = taggedComponent<CheckIsGrounded>("RearWheel");
+  _colDetobjtwo = taggedComponent<CheckIsGrounded>("FrontWheel");
+  body = taggedComponent<Rigidbody>("Body");
+  tyreBurnoutSmokeFront = taggedComponent<ParticleSystem>("WheelParticleExhaustFront");
+  tyreBurnoutSmokeRear = taggedComponent<ParticleSystem>("WheelParticleExhaustRear");
+  if (tyreBurnoutSmokeFront) tyreBurnoutSmokeFront->object().setActive(false);
+  if (tyreBurnoutSmokeRear) tyreBurnoutSmokeRear->object().setActive(false);
+  frontFork = taggedComponent<Rigidbody>("FrontSuspension");
+  rearFork = taggedComponent<Rigidbody>("RearSuspension");
+  rearWheel = taggedComponent<Rigidbody>("RearWheel");
+  frontWheel = taggedComponent<Rigidbody>("FrontWheel");
+  characterAnimator = taggedComponent<Animator>("Character");
+}
+
+void Moto_Controller::RecallStart() {
+  Input::multiTouchEnabled = true;
+  excludeWheelColliders();
+  excludeLayers();
+  if (rearWheel) rearWheel->setMaxAngularVelocity(speed);
+  if (frontWheel) frontWheel->setMaxAngularVelocity(speed);
+}
+
+void Moto_Controller::excludeLayers() {
+  Physics::ignoreLayerCollision("Motorcycle", "Ragdoll", true);
+  Physics::ignoreLayerCollision("Motorcycle", "Motorcycle", true);
+}
+
+void Moto_Controller::excludeWheelColliders() {
+  Collider* bodyCol = body ? body->object().get<Collider>() : nullptr;
+  if (!bodyCol) return;
+  if (Collider* c = frontWheel ? frontWheel->object().get<Collider>() : nullptr)
+    Physics::ignoreCollision(c, bodyCol, true);
+  if (Collider* c = rearWheel ? rearWheel->object().get<Collider>() : nullptr)
+    Physics::ignoreCollision(c, bodyCol, true);
+}
+
+void Moto_Controller::Restart() {
+  Engine::get().loadScene(Engine::get().activeSceneName());
+}
+
+void Moto_Controller::RigidBodyConstraintsNone() {
+  for (Rigidbody* rb : {body, rearWheel, frontWheel, rearFork, frontFork})
+    if (rb) rb->setConstraintsNone();
+}
+
+void Moto_Controller::CharacterAnimatorState() {
+  Animator* a = characterAnimator.get();
+  if (!a || !a->object().activeInHierarchy()) return;
+  a->setBool("varOne", right);
+  a->setBool("varTwo", left);
+  a->setBool("varThree", !left && !right);
+}
+
+void Moto_Controller::update() {
+  CharacterAnimatorState();
+
+  bool bothDown = _colDetobjone && _colDetobjtwo && _colDetobjone->IsGrounded && _colDetobjtwo->IsGrounded;
+  if (rearWheel && rearWheel->velocity().length() >= kSmokeSpeed && bothDown) {
+    if (tyreBurnoutSmokeRear) tyreBurnoutSmokeRear->play();
+    if (tyreBurnoutSmokeFront) tyreBurnoutSmokeFront->play();
+  } else {
+    if (tyreBurnoutSmokeRear) tyreBurnoutSmokeRear->stop();
+    if (tyreBurnoutSmokeFront) tyreBurnoutSmokeFront->stop();
+  }
+
+  if (!Crash_bikeInstance) Crash_bikeInstance = Engine::get().findObjectOfType<Crashbike>();
+  excludeLayers();
+  excludeWheelColliders();
+
+  detectFlips();
+  enginePitch();
+  fieldOfView();
+  keyboard();
+}
+
+float Moto_Controller::zAngle() const {
+  return body ? body->object().eulerAngles().z : 0;
+}
+
+void Moto_Controller::detectFlips() {
+  if (!body) return;
+  Crashbike* cb = Crash_bikeInstance.get();
+  bool isContinue = cb ? cb->isContinue : true;
+  bool crashed = cb ? cb->Iscrashed : false;
+  float t = zAngle();
+  if (t > 210 && t < 220 && isContinue) flip = true;
+  if (zAngle() > 320 && flip && !crashed && inAir) {
+    payFlip(frontfC, "frontFlip Tracked = ", keys::FrontFlipCount, "Front Flip 10+", true);
+  }
+  if (zAngle() < 30 && flip && !crashed && inAir) {
+    payFlip(backfC, "BackFlip Tracked = ", keys::BackFlipCount, "Back Flip 10+", false);
+  }
+}
+
+void Moto_Controller::payFlip(int& counter, const char* logText, const char* key, const char* message,
+                              bool front) {
+  counter += 1;
+  log::info(logText + std::to_string(counter));
+  Settings& st = settings();
+  st.setInt(key, counter);
+  GameController* gc = GameController::instance.get();
+  Text* flipText = gc ? gc->FlipSuccessText : nullptr;
+  if (flipText) flipText->setText(message);
+  Object* icon = gc ? (front ? gc->FrontFImage : gc->BackFImage) : nullptr;
+  if (Object* tick = icon ? icon->child(0) : nullptr)
+    if (Image* img = tick->get<Image>()) img->setColor(Color::green());
+  if (flipText) {
+    flipText->setColor(Color::green());
+    flipText->object().setActive(true);
+  }
+  int score = st.getInt(keys::Score) + 10;
+  st.setInt(keys::Score, score);
+  if (Text* total = gc ? gc->totalCoinsText : nullptr) total->setText(std::to_string(score));
+  invoke("FlipSuccessTextHide", 2);
+  flip = false;
+}
+
+void Moto_Controller::FlipSuccessTextHide() {
+  GameController* gc = GameController::instance.get();
+  if (gc && gc->FlipSuccessText) gc->FlipSuccessText->object().setActive(false);
+}
+
+float Moto_Controller::nextPitch(float previous, bool accelerate, float dt, float wheelSpinSqr, float speed) {
+  float p = accelerate ? 1 + 2 * dt * wheelSpinSqr / speed : previous - 2 * dt;
+  return clampf(p, 0.5f, 1.8f);
+}
+
+void Moto_Controller::enginePitch() {
+  float w = rearWheel ? rearWheel->angularVelocity().sqrLength() : 0;
+  pitch = nextPitch(pitch, accelerate, Time::deltaTime(), w, speed);
+  if (SoundManager* sm = SoundManager::Instance.get()) sm->BikeEngineSoundPitch(pitch);
+}
+
+void Moto_Controller::fieldOfView() {
+  if (inAir) {
+    // Nothing is queued while the scaled frame time is 0 (an open coins panel
+    // mid-jump would queue a call every frame without end).
+    if (Time::deltaTime() > 0) invoke("CameraView", 0.1f);
+  } else if (Camera* cam = Camera::main()) {
+    if (cam->fieldOfView > 30) cam->fieldOfView -= 0.82f;
+  }
+}
+
+void Moto_Controller::CameraView() {
+  Camera* cam = Camera::main();
+  if (inAir && cam && cam->fieldOfView <= 46) cam->fieldOfView += 0.37f;
+}
+
+void Moto_Controller::keyboard() {
+  GameController* gc = GameController::instance.get();
+  if (gc && gc->ridingInputBlocked()) return;
+  struct Binding {
+    Key key;
+    bool Moto_Controller::*flag;
+  };
+  static constexpr Binding bindings[] = {{Key::Right, &Moto_Controller::accelerate},
+                                         {Key::D, &Moto_Controller::right},
+                                         {Key::A, &Moto_Controller::left},
+                                         {Key::W, &Moto_Controller::jump},
+                                         {Key::S, &Moto_Controller::brake}};
+  for (const Binding& b : bindings) {
+    if (Input::getKeyDown(b.key)) this->*b.flag = true;
+    if (Input::getKeyUp(b.key)) this->*b.flag = false;
+  }
+}
+
+void Moto_Controller::fixedUpdate() {
+  const float dt = Time::deltaTime();
+  if (!body || !rearWheel || !frontWheel) return;
+  // Steps 1 to 4 use the ground state of the previous step.
+  if (jump && !inAir)
+    body->addForceAtPosition(Vec3{0, kJumpImpulse * dt, 0}, body->worldCenterOfMass(), ForceMode::Impulse);
+  if (accelerate && onGround) {
+    rearWheel->setFreezeRotation(false);
+    rearWheel->addTorque(Vec3{0, 0, -speed * dt}, ForceMode::Impulse);
+    if (!(left && right))
+      frontWheel->addForceAtPosition(Vec3{0, kFrontLift * dt, 0}, frontWheel->worldCenterOfMass(),
+                                     ForceMode::Impulse);
+  }
+  bool rearDown = _colDetobjone && _colDetobjone->IsGrounded;
+  bool frontDown = _colDetobjtwo && _colDetobjtwo->IsGrounded;
+  if (!brake) {
+    rearWheel->setFreezeRotation(false);
+    frontWheel->setFreezeRotation(false);
+  } else if (rearDown && frontDown) {
+    // Locked wheels slide; the riding-plane locks stay as they are.
+    rearWheel->setFreezeRotation(true);
+    frontWheel->setFreezeRotation(true);
+  }
+  float t = leanTorque(left, right, inAir, accelerate);
+  if (t != 0) body->addTorque(Vec3{0, 0, t * dt}, ForceMode::Force);
+  if (rearDown) {
+    inAir = false;
+    onGround = true;
+  } else {
+    onGround = frontDown;
+    inAir = !onGround;
+  }
+  carryRagdoll();
+}
+
+void Moto_Controller::carryRagdoll() {
+  // The hidden ragdoll rides along with the frame; giving it the frame's
+  // velocity means the rider released at a crash flies on with the bike
+  // instead of dropping straight down. (A hidden body keeps its velocity.)
+  Crashbike* cb = Crash_bikeInstance.get();
+  Object* rag = cb ? cb->ragdollCharacter.get() : nullptr;
+  if (!rag || rag->activeInHierarchy()) return;
+  if (Rigidbody* rb = rag->get<Rigidbody>()) rb->setVelocity(body->velocity());
+}
+
+}  // namespace rf::game
