@@ -185,6 +185,22 @@ TEST_F(PhysicsTest, GameWritesTeleportBodiesAndMoveKinematicOnes) {
   EXPECT_GT(crate->position().x, 0.8f);
 }
 
+TEST_F(PhysicsTest, ContinuousDetectionStopsSmallFastBodiesAtThinPlates) {
+  for (CollisionDetection mode : {CollisionDetection::Discrete, CollisionDetection::Continuous}) {
+    SCOPED_TRACE(mode == CollisionDetection::Continuous ? "continuous" : "discrete");
+    Engine::get().reset();
+    box("Plate", {0, 0, 0}, {4, 0.02f, 4}, 0);
+    Rigidbody* b = floating(ball("Pellet", {0, 2, 0}, 0.05f, 0.1f));
+    b->setCollisionDetection(mode);
+    b->setVelocity({0, -150, 0});
+    steps(10);
+    if (mode == CollisionDetection::Continuous)
+      EXPECT_GT(b->object().position().y, 0);
+    else
+      EXPECT_LT(b->object().position().y, 0);  // 1.5 m per sub-step: it passes through
+  }
+}
+
 struct BadField {
   const char* type;
   const char* json;
