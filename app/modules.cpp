@@ -7,6 +7,7 @@
 #include "engine/automation/script.h"
 #include "engine/device/device.h"
 #include "engine/input/input.h"
+#include "engine/physics/physics.h"
 #include "engine/render/render.h"
 #include "engine/sdk/sdk.h"
 #include "engine/ui/ui.h"
@@ -17,6 +18,9 @@ void installModules(const Options& o, Platform& platform) {
   // ---- render: components and default assets (headless too) ----
   render::install();
   automation::hooks().screenshot = [](const std::string& file) { return render::screenshot(file); };
+
+  // ---- physics: bodies, colliders, joints, stepped once per fixed step ----
+  physics::install();
 
   // ---- input: keys, pointer, touches, the back key ----
   input::install();
