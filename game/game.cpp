@@ -1,15 +1,23 @@
 // Registers the game's components and scenes.
 #include "game/game.h"
 
+#include "game/ads/ads.h"
 #include "game/bike/moto_controller.h"
+#include "game/bike/props.h"
 #include "game/frontend/frontend.h"
+#include "game/play/play.h"
 #include "game/scenes/scenes.h"
+#include "game/services/services.h"
 
 namespace rf::game {
 
 void registerGame(const GameOptions& options) {
+  registerAdsComponents();
+  registerServicesComponents();
   registerBikeComponents();
   registerFrontendComponents();
+  registerPlayComponents(options);
+  registerPropComponents();
   registerScenes(options);
 }
 

@@ -11,6 +11,7 @@
 #include "engine/core/engine.h"
 #include "engine/render/render.h"
 #include "engine/ui/ui.h"
+#include "game/ads/ads.h"
 #include "game/bike/cameras.h"
 #include "game/bike/moto_controller.h"
 #include "game/bike/sound_manager.h"
@@ -183,6 +184,7 @@ void buildGamePlayScene() {
   Object* play = makeStretch(canvas, "GamePlay");
   play->setActive(false);
   gc->GamePlay = play;
+  addBannerSlot(play, BannerSlot::Small);
   gc->Level_no = makeText(play, "Level_no", "LEVEL  1", kTopLeft, {150, -40}, {260, 50}, 34, Color::white(),
                           TextAnchor::MiddleLeft);
   gc->Level_no->outlineWidth = 2;
@@ -279,6 +281,7 @@ void buildGamePlayScene() {
   }
   pausePanel->setActive(false);
   gc->PausePanel = pausePanel;
+  addBannerSlot(pausePanel, BannerSlot::Rectangle);
 
   // Win.
   Object* win = dialogBox(canvas, "WinPanel", {560, 440});
@@ -307,6 +310,7 @@ void buildGamePlayScene() {
   gc->SkipLevelbtn = {skip1, skip2};
   failed->setActive(false);
   gc->FailedPanel = failed;
+  addBannerSlot(failed, BannerSlot::Rectangle);
   gc->Continue_Restart_Menu = withContinue;
   gc->Restart_Menu = restartOnly;
 

@@ -7,6 +7,7 @@
 #include "engine/audio/audio.h"
 #include "engine/core/engine.h"
 #include "engine/ui/ui.h"
+#include "game/ads/ads.h"
 #include "game/bike/sound_manager.h"
 #include "game/frontend/info_panels.h"
 #include "game/frontend/level_selection.h"
@@ -74,6 +75,7 @@ void buildNoInternetNotice(Object* panel, MainMenu* mm) {
 Object* buildMainPanel(Object* canvas) {
   Object* panel = makeStretch(canvas, "Main_Menu");
   auto* mm = panel->add<MainMenu>();
+  addBannerSlot(panel, BannerSlot::Adaptive);
 
   // The coin balance with its plus button, top left.
   Image* bar =
@@ -185,6 +187,7 @@ Object* lockOverlay(Object* parent, int level, Vec2 position, float size) {
 Object* buildLevelSelection(Object* canvas, std::vector<Object*>& locks) {
   Object* panel = makeStretch(canvas, "LevelSelection_Panel");
   panel->add<lSelectionMenu>();
+  addBannerSlot(panel, BannerSlot::Adaptive);
   bigTitle(panel, "SELECT LEVEL", 75, 64);
   button(panel, "LevelSelectionBackButton", "Back", {0, 1}, {100, -70}, {160, 64}, kGrey, panel,
          "lSelectionMenu", "OnClick_back");

@@ -3,11 +3,13 @@
 
 #include "engine/core/engine.h"
 #include "engine/ui/ui.h"
+#include "game/ads/ads.h"
 #include "game/bike/sound_manager.h"
 #include "game/frontend/android_prefs.h"
 #include "game/frontend/loading.h"
 #include "game/frontend/look.h"
 #include "game/frontend/splash.h"
+#include "game/services/services.h"
 
 namespace rf::game {
 
@@ -72,6 +74,10 @@ void buildSplashScene() {
 
   splash->privacy_Panel = buildPrivacyPanel(canvas, canvas);
   splash->loading_Panel = buildLoadingPanel(canvas);
+  // The ad set-up, the native ad (its panel sits in the loading panel, the one
+  // screen sure to exist when it arrives) and the app services.
+  addAdObjectsToSplash(splash->loading_Panel);
+  addServicesToSplash();
 }
 
 }  // namespace rf::game
