@@ -17,6 +17,7 @@
 #include "engine/render/material.h"
 #include "engine/render/mesh.h"
 #include "engine/render/mesh_renderer.h"
+#include "engine/render/particles.h"
 #include "engine/store/settings.h"
 #include "engine/ui/ui.h"
 #include "game/bike/reflection.h"
@@ -77,8 +78,9 @@ void MineExplosion::onTriggerEnter(const Contact& contact) {
   hideMesh();
   cutJoint<ConfigurableJoint>("FrontSuspension");
   cutJoint<HingeJoint>("RearSuspension");
-  // The blast: the mine's own animation (disabled until now) plays its
-  // effects and, by its event, ExplosionInvoke.
+  // The blast: the mine's own particles burst and its animation (disabled
+  // until now) plays; the animation's event calls ExplosionInvoke.
+  if (auto* blast = object().get<ParticleSystem>()) blast->play();
   if (auto* anim = object().get<Animator>()) anim->setEnabled(true);
 }
 
@@ -116,7 +118,8 @@ void ScoreScript::onTriggerEnter(const Contact& contact) {
 // ---------------------------------------------------------------- pipe
 
 void PipeScript::start() {
-  if (auto* mr = object().get<MeshRenderer>()) {
+  // The pipe's tube: its own renderer, else the first one below it.
+  if (auto* mr = object().getInChildren<MeshRenderer>(true)) {
     m = mr->material();
     c = m->color();
   }
@@ -197,6 +200,42 @@ std::shared_ptr<Mesh> pipeTube() {
   return mesh;
 }
 
+// A mine's body: a flat dome standing on y = 0, 0.84 across and 0.18 high,
+// with a lip at its foot.
+std::shared_ptr<Mesh> mineDome() {
+  const int segments = 24, rings = 5;
+  std::vector<Vec3> pos;
+  std::vector<uint32_t> tri;
+  auto ring = [&](float radius, float y) {
+    for (int i = 0; i < segments; ++i) {
+      const float a = 2.0f * kPi * static_cast<float>(i) / segments;
+      pos.push_back({radius * std::cos(a), y, radius * std::sin(a)});
+    }
+  };
+  // The lip, then the dome's rings climbing towards the top.
+  ring(0.42f, 0.0f);
+  ring(0.42f, 0.04f);
+  ring(0.37f, 0.04f);
+  for (int k = 1; k <= rings; ++k) {
+    const float t = static_cast<float>(k) / (rings + 1) * 0.5f * kPi;
+    ring(0.37f * std::cos(t), 0.04f + 0.14f * std::sin(t));
+  }
+  const uint32_t top = static_cast<uint32_t>(pos.size());
+  pos.push_back({0, 0.18f, 0});
+  const uint32_t n = static_cast<uint32_t>(segments);
+  const uint32_t ringCount = static_cast<uint32_t>(rings + 3);
+  for (uint32_t r = 0; r + 1 < ringCount; ++r)
+    for (uint32_t i = 0; i < n; ++i) {
+      const uint32_t a = r * n + i, b = r * n + (i + 1) % n, c = a + n, d = b + n;
+      tri.insert(tri.end(), {a, c, b, b, c, d});
+    }
+  const uint32_t last = (ringCount - 1) * n;
+  for (uint32_t i = 0; i < n; ++i) tri.insert(tri.end(), {last + i, top, last + (i + 1) % n});
+  auto mesh = Mesh::fromTriangles(pos, tri, {}, true);
+  mesh->doubleSided = true;
+  return mesh;
+}
+
 }  // namespace
 
 void registerPropComponents() {
@@ -216,6 +255,7 @@ void registerPropComponents() {
   Registry::add<spawner>("spawner");
   Registry::add<PlanarReflectionManager>("PlanarReflectionManager");
   if (!Assets::has<Mesh>("PipeTube")) Assets::add<Mesh>("PipeTube", pipeTube());
+  if (!Assets::has<Mesh>("MineDome")) Assets::add<Mesh>("MineDome", mineDome());
 }
 
 }  // namespace rf::game

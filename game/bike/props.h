@@ -37,6 +37,9 @@ namespace rf::game {
 
 // The mine. Fields: "sr" (the object of the mine's sprite, a MeshRenderer),
 // "c" (the sprite's colour; default: the sprite's own colour at start).
+// The blast's look is the mine's own: a ParticleSystem on the mine's object
+// bursts and its Animator (disabled until then) starts when a wheel sets it
+// off; an event of that animation calls ExplosionInvoke.
 class MineExplosion : public Component {
  public:
   bool ExpBool = false;  // the sprite's fade has started
@@ -64,7 +67,8 @@ class ScoreScript : public Component {
   void onTriggerEnter(const Contact& contact) override;
 };
 
-// The see-through pipe. Its own material instance (`m`) goes to alpha 0.3
+// The see-through pipe. The material instance (`m`) of its tube (its own
+// MeshRenderer, else the first one below it) goes to alpha 0.3
 // when a wheel's collision begins and back to 1 one second after the latest
 // time a wheel's collision ended (each end restarts the second).
 class PipeScript : public Component {
@@ -203,7 +207,9 @@ class spawner : public Component {
 };
 
 // Registers every prop component (and the floor reflection) for templates
-// and named calls, and the props' shared meshes ("PipeTube"). Safe to call
+// and named calls, and the props' shared meshes: "PipeTube" (an open tube
+// along x, radius 0.5, length 1) and "MineDome" (a flat dome on y = 0,
+// 0.84 across, 0.18 high). Safe to call
 // more than once.
 void registerPropComponents();
 

@@ -1,0 +1,50 @@
+// The prop templates under content/Props and the demonstration level: every
+// one builds, and the volumes the bike passes through keep the crash
+// detector quiet.
+#include <filesystem>
+
+#include "engine/core/log.h"
+#include "engine/render/mesh_renderer.h"
+#include "game/bike/reflection.h"
+#include "game/play/rules.h"
+#include "tests/unit/props/fixture.h"
+
+namespace rf::game::test {
+namespace {
+
+TEST_F(PropsTest, EveryPropTemplateAndThePropsLevelBuild) {
+  std::vector<std::string> paths = {"Levels/Props"};
+  for (const auto& f : std::filesystem::directory_iterator(contentDir() + "/Props"))
+    if (f.path().extension() == ".json") paths.push_back("Props/" + f.path().stem().string());
+  ASSERT_GT(paths.size(), 10u);
+  for (const std::string& p : paths) {
+    SCOPED_TRACE(p);
+    Object* o = nullptr;
+    EXPECT_NO_THROW(o = instantiate(p));
+    if (o) Engine::get().destroy(o);
+    frames(1);
+  }
+}
+
+TEST_F(PropsTest, VolumesTheBikeRidesThroughAreHarmless) {
+  for (const char* p : {"Props/Coin", "Props/WindZone", "Props/Fan"}) {
+    Object* o = instantiate(p);
+    EXPECT_EQ(sortContact(o->tag), ContactKind::Harmless) << p << " is tagged " << o->tag;
+  }
+}
+
+TEST_F(PropsTest, PropsLevelReflectsItsOwnFloor) {
+  Object* level = instantiate("Levels/Props");
+  frames(1);
+  auto* r = level->getInChildren<PlanarReflectionManager>();
+  ASSERT_TRUE(r);
+  auto* slab = level->findDescendant("Slab")->get<MeshRenderer>();
+  EXPECT_EQ(r->floorMaterial, slab->sharedMaterial());
+  EXPECT_EQ(r->floorMaterial->kind, MaterialKind::ReflectiveFloor);
+  Object* surface = r->reflectionPlane.get();
+  ASSERT_TRUE(surface);
+  EXPECT_NEAR(surface->position().y, 0.01f, 1e-5f) << "the slab's top";
+}
+
+}  // namespace
+}  // namespace rf::game::test
