@@ -497,6 +497,7 @@ void Rigidbody::addForceAtPosition(Vec3 f, Vec3 point, ForceMode mode) {
     b.hasForces = true;
   } else {
     b.rb->applyCentralImpulse(force);
+    b.constrainInertia();
     b.rb->applyTorqueImpulse(torque);
   }
 }

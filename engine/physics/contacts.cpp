@@ -176,7 +176,7 @@ void World::deliverSide(const Event& e, ColliderImpl* self, ColliderImpl* other,
   }
 }
 
-void World::exitsOf(ColliderImpl* c) {
+void World::exitsOf(ColliderImpl* c, bool quiet) {
   std::vector<Event> exits;
   for (auto it = touching_.begin(); it != touching_.end();) {
     if (it->a == c || it->b == c) {
@@ -186,7 +186,7 @@ void World::exitsOf(ColliderImpl* c) {
       ++it;
     }
   }
-  if (!exits.empty()) deliver(exits);
+  if (!exits.empty() && !quiet) deliver(exits);
 }
 
 // ---------------------------------------------------------------- ray casts

@@ -160,6 +160,32 @@ void BodyImpl::applyFactors() {
   rb->setAngularVelocity(rb->getAngularVelocity() * af);
 }
 
+void BodyImpl::constrainInertia() {
+  btVector3 af = rb->getAngularFactor();
+  int free = int(af.x() + af.y() + af.z());
+  if (free == 0 || free == 3 || kinematic) return;
+  const btMatrix3x3& r = rb->getWorldTransform().getBasis();
+  btVector3 moments = bt(builtInertia);
+  btMatrix3x3 iw = r.scaled(moments) * r.transpose();
+  btMatrix3x3 inv(0, 0, 0, 0, 0, 0, 0, 0, 0);
+  int idx[2], n = 0;
+  for (int i = 0; i < 3; ++i)
+    if (af[i] != 0) idx[n++] = i;
+  if (n == 1) {
+    inv[idx[0]][idx[0]] = 1 / iw[idx[0]][idx[0]];
+  } else {
+    btScalar a = iw[idx[0]][idx[0]], b = iw[idx[0]][idx[1]], c = iw[idx[1]][idx[0]], d = iw[idx[1]][idx[1]];
+    btScalar det = a * d - b * c;
+    inv[idx[0]][idx[0]] = d / det;
+    inv[idx[0]][idx[1]] = -b / det;
+    inv[idx[1]][idx[0]] = -c / det;
+    inv[idx[1]][idx[1]] = a / det;
+  }
+  // Bullet has no setter; it recomputes the tensor after each integration,
+  // so this is done again before every solve.
+  const_cast<btMatrix3x3&>(rb->getInvInertiaTensorWorld()) = inv;
+}
+
 JointImpl::JointImpl(Joint* j) : comp(j), id(gNextId++) {
   zeroOwn.setIdentity();
   zeroConnected.setIdentity();
@@ -308,9 +334,9 @@ void World::addCollider(ColliderImpl* c) {
   markPending(c);
 }
 
-void World::removeCollider(ColliderImpl* c) {
+void World::removeCollider(ColliderImpl* c, bool quiet) {
   if (!c->registered) return;
-  exitsOf(c);
+  exitsOf(c, quiet);
   detach(c);
   c->registered = false;
   eraseOne(pendingColliders_, c);
@@ -319,8 +345,8 @@ void World::removeCollider(ColliderImpl* c) {
   release();
 }
 
-void World::forget(ColliderImpl* c) {
-  removeCollider(c);
+void World::forget(ColliderImpl* c, bool quiet) {
+  removeCollider(c, quiet);
   eraseOne(pendingColliders_, c);
   if (c->ignoreCount > 0) {
     for (auto it = ignoredPairs.begin(); it != ignoredPairs.end();) {
@@ -637,6 +663,7 @@ void World::preTick(btScalar h) {
   for (BodyImpl* b : bodies_) {
     btRigidBody& rb = *b->rb;
     if (!b->kinematic) {
+      b->constrainInertia();
       if (b->drag > 0) rb.setLinearVelocity(rb.getLinearVelocity() * std::max(0.0f, 1 - b->drag * h));
       if (b->angularDrag > 0)
         rb.setAngularVelocity(rb.getAngularVelocity() * std::max(0.0f, 1 - b->angularDrag * h));

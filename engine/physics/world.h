@@ -121,6 +121,10 @@ struct BodyImpl {
   btVector3 linearFactor() const;
   btVector3 angularFactor() const;
   void applyFactors();
+  // With some rotation axes locked, the body turns about the free ones only:
+  // its inverse inertia is that of the free block of the inertia tensor, so
+  // that no torque or contact couples into a locked axis.
+  void constrainInertia();
 };
 
 struct JointImpl {
@@ -156,11 +160,13 @@ class World {
   void addBody(BodyImpl* b);
   void removeBody(BodyImpl* b);
   void addCollider(ColliderImpl* c);
-  void removeCollider(ColliderImpl* c);
+  // quiet: the collider goes without hooks (its objects are being torn
+  // down), so its pairs end without exit events.
+  void removeCollider(ColliderImpl* c, bool quiet = false);
   void addJoint(JointImpl* j);
   void removeJoint(JointImpl* j);
   void forget(BodyImpl* b);
-  void forget(ColliderImpl* c);
+  void forget(ColliderImpl* c, bool quiet = false);
   void forget(JointImpl* j);
   void markDirty(BodyImpl* b);
   void markPending(ColliderImpl* c);
@@ -221,7 +227,7 @@ class World {
   void buildEvents();
   void deliver(std::vector<Event>& events);
   void deliverSide(const Event& e, ColliderImpl* self, ColliderImpl* other, bool selfIsA);
-  void exitsOf(ColliderImpl* c);
+  void exitsOf(ColliderImpl* c, bool quiet);
 
   std::unique_ptr<btDefaultCollisionConfiguration> config_;
   std::unique_ptr<btCollisionDispatcher> dispatcher_;

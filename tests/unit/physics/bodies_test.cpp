@@ -74,16 +74,16 @@ TEST_F(PhysicsTest, PlaneLockHoldsUnderOffPlanePushesUntilRemoved) {
   Rigidbody* b = o->get<Rigidbody>();
   b->setConstraints(RigidbodyConstraints::FreezePositionZ | RigidbodyConstraints::FreezeRotationX |
                     RigidbodyConstraints::FreezeRotationY);
-  auto push = [&](int n) {
+  auto push = [&](Rigidbody* r, int n) {
     for (int i = 0; i < n; ++i) {
-      b->addForceAtPosition({20, 30, 400}, b->worldCenterOfMass() + Vec3{0.3f, 0.2f, 0.25f},
+      r->addForceAtPosition({20, 30, 400}, r->worldCenterOfMass() + Vec3{0.3f, 0.2f, 0.25f},
                             ForceMode::Force);
-      b->addTorque({50, 40, 5}, ForceMode::Force);
-      if (i % 25 == 0) b->addTorque({3, 2, 1}, ForceMode::Impulse);
+      r->addTorque({50, 40, 5}, ForceMode::Force);
+      if (i % 25 == 0) r->addTorque({3, 2, 1}, ForceMode::Impulse);
       steps(1);
     }
   };
-  push(200);
+  push(b, 200);
   Vec3 e = o->eulerAngles();
   EXPECT_EQ(o->position().z, 0.0f);
   EXPECT_EQ(e.x, 0.0f);
@@ -92,9 +92,33 @@ TEST_F(PhysicsTest, PlaneLockHoldsUnderOffPlanePushesUntilRemoved) {
   EXPECT_EQ(b->velocity().z, 0.0f);
 
   b->setConstraintsNone();
-  push(20);
+  push(b, 20);
   EXPECT_GT(std::fabs(o->position().z), 0.01f);
   EXPECT_GT(std::fabs(b->angularVelocity().x) + std::fabs(b->angularVelocity().y), 0.01f);
+}
+
+TEST_F(PhysicsTest, PlaneLockHoldsForABodyNotExactlyInItsPlane) {
+  // Euler (0, 180, 0) is a hair off the exact half turn, and the centre of
+  // mass is off the box's centre: the body still turns about world z only.
+  ground();
+  Object* o = box("Frame", {0, 2, 0}, {1, 0.56f, 0.5f}, 14);
+  o->setEulerAngles({0, 180, 0});
+  Rigidbody* b = o->get<Rigidbody>();
+  b->setCenterOfMass({0.3f, 0.1f, 0});
+  b->setInertiaTensor({1, 1.3f, 2.4f});
+  b->setConstraints(RigidbodyConstraints::FreezePositionZ | RigidbodyConstraints::FreezeRotationX |
+                    RigidbodyConstraints::FreezeRotationY);
+  Vec3 axis0 = o->forward();
+  for (int i = 0; i < 1500; ++i) {
+    b->addTorque({0, 0, (i / 100) % 2 ? 48.3f : -25.2f});
+    if (i % 200 == 0) b->addForce({0, 100, 0}, ForceMode::Impulse);
+    steps(1);
+  }
+  EXPECT_NEAR(o->position().z, 0, 1e-9f);
+  EXPECT_NEAR(o->forward().x, axis0.x, 1e-6f);
+  EXPECT_NEAR(o->forward().y, axis0.y, 1e-6f);
+  EXPECT_EQ(b->angularVelocity().x, 0.0f);
+  EXPECT_EQ(b->angularVelocity().y, 0.0f);
 }
 
 TEST_F(PhysicsTest, FreezeRotationLocksAndReleasesOnTopOfAxisLocks) {

@@ -121,7 +121,7 @@ TEST_F(Determinism, RecordedRunIsBitIdentical) {
   EXPECT_TRUE(stayedInTheValley());
   // The state this binary's physics reaches. Change it only when the physics
   // changes on purpose, and say why in the commit.
-  EXPECT_EQ(first, 0x6ef37d830cef531dull) << std::hex << first;
+  EXPECT_EQ(first, 0x3e269f9bab1b7390ull) << std::hex << first;
 }
 
 }  // namespace
