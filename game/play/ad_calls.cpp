@@ -19,6 +19,7 @@ bool callAdsManager(std::string_view method, const CallArg& arg) {
     log::info("AdsManager." + what + ": no ad manager in this run; nothing shown");
     return false;
   }
+  log::info("AdsManager." + what);
   std::string err;
   if (!Registry::call(*ads, method, arg, err)) {
     log::error("AdsManager." + what + ": " + err);

@@ -1,7 +1,8 @@
 // Calls into the ad manager by name. The level controller does not depend on
 // the ad code: it finds the component whose type is "AdsManager" and calls
-// its method through the registry. Without an ad manager the call is written
-// to the log and nothing else happens.
+// its method through the registry. Every call is written to the log
+// ("AdsManager.ShowRewardBasedVideo(int 2)"); without an ad manager nothing
+// else happens.
 #pragma once
 
 #include <string_view>

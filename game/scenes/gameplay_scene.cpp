@@ -92,7 +92,7 @@ std::shared_ptr<Material> sky(Color horizon, Color zenith, Color ground) {
   return m;
 }
 
-// A strip of rounded hills far behind the track, `count` of them.
+// A strip of rounded hills far behind the track, in two rows.
 Object* scenery(const std::string& name, Color near, Color far, int seed) {
   Engine& e = Engine::get();
   Object* root = e.create(name);
@@ -106,9 +106,9 @@ Object* scenery(const std::string& name, Color near, Color far, int seed) {
   for (int i = 0; i < 48; ++i) {
     const bool back = i % 2 == 1;
     Object* h = e.create("Hill" + std::to_string(i), root);
-    const float w = 30 + 40 * rnd(), ht = 12 + (back ? 30 : 14) * rnd();
-    h->setLocalPosition({-120.0f + 30.0f * static_cast<float>(i) + 10 * rnd(), -12, back ? 90.0f : 55.0f});
-    h->setLocalScale({w, ht * 2, 20});
+    const float w = 40 + 50 * rnd(), top = back ? 14 + 26 * rnd() : 3 + 10 * rnd();
+    h->setLocalPosition({-120.0f + 30.0f * static_cast<float>(i) + 10 * rnd(), -10, back ? 150.0f : 85.0f});
+    h->setLocalScale({w, (top + 10) * 2, 30});
     auto* mr = h->add<MeshRenderer>();
     mr->mesh = mesh;
     mr->setSharedMaterial(back ? farMat : nearMat);
@@ -144,7 +144,7 @@ void buildGamePlayScene() {
   gc->Animated_Camera = intro;
 
   Object* mainCam = e.create("Main_Camera");
-  mainCam->setEulerAngles({8, 20, 0});
+  mainCam->setEulerAngles({9, 29, 0});
   Object* rig = e.create("CameraRig", mainCam);
   rig->tag = "MainCamera";
   auto* cam = rig->add<Camera>();
@@ -225,7 +225,7 @@ void buildGamePlayScene() {
   marker->setRaycastTarget(false);
   auto* mini = bar->object().add<MiniMapScript>();
   mini->BikerUI = &marker->object();
-  mini->normalizationfactor = 420.0f / 320.0f;  // the bar for about 320 m of track
+  mini->normalizationfactor = 420.0f / 300.0f;  // the bar for about 300 m of track
 
   makeImage(play, "TotalCoinIcon", kTopRight, {-300, -40}, {36, 36}, kGold, Shape::Circle)
       ->setRaycastTarget(false);
