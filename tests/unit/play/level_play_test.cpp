@@ -226,11 +226,14 @@ TEST_F(PlayScene, AWinUnlocksOnlyFromTheFrontierAndNothingAfterItCounts) {
     EXPECT_FALSE(crash()->Iscrashed);
     EXPECT_EQ(getInt(keys::FailNumber), 0);
     EXPECT_EQ(gc()->LevelText->text(), "LEVEL COMPLETED");
-    // The win panel: 4 s (scaled) + 0.25 s (real).
+    // The win panel: 4 s (scaled) + 0.25 s of real time, which runs on
+    // with the time scale at 0; the panel sets it back to 1.
     seconds(4.1f);
     EXPECT_FALSE(gc()->WinPanel->activeSelf());
+    Time::setTimeScale(0);
     seconds(0.3f);
     EXPECT_TRUE(gc()->WinPanel->activeSelf());
+    EXPECT_EQ(Time::timeScale(), 1);
     EXPECT_FALSE(gc()->FailedPanel->activeSelf());
     EXPECT_EQ(getInt(keys::LevelsUnlocked), c.after) << c.levels << "/" << c.unlocked;
     EXPECT_EQ(getInt(keys::CustomAds), 1);
