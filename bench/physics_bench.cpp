@@ -4,8 +4,8 @@
 //   BM_PhysicsStep/bare    the world built directly in Bullet
 //   BM_PhysicsStep/engine  the same world through engine/physics, with
 //                          placement sync, write-back and contact events
-// The engine run reports "vs_bare", its time per step over the bare one's
-// measured just before in the same process.
+// The engine run also reports "vs_bare": its time per step over the bare
+// world's, both stepped in alternation in the same run.
 #include <benchmark/benchmark.h>
 #include <btBulletDynamicsCommon.h>
 
@@ -337,28 +337,37 @@ void buildEngineWorld() {
   }
 }
 
-double gBareNsPerStep = 0;
+// Engine over bare time per step, measured in alternating blocks of 25
+// steps so that both see the same machine load.
+double interleavedRatio(Bare& bare) {
+  using clock = std::chrono::steady_clock;
+  double bareNs = 0, engineNs = 0;
+  for (int round = 0; round < 20; ++round) {
+    auto t0 = clock::now();
+    for (int i = 0; i < 25; ++i) bare.step();
+    auto t1 = clock::now();
+    for (int i = 0; i < 25; ++i) rf::physics::system().fixedStep(0.02f);
+    auto t2 = clock::now();
+    bareNs += std::chrono::duration<double, std::nano>(t1 - t0).count();
+    engineNs += std::chrono::duration<double, std::nano>(t2 - t1).count();
+  }
+  return engineNs / bareNs;
+}
 
 void BM_PhysicsStep(benchmark::State& state, bool engine) {
-  std::unique_ptr<Bare> bare;
-  if (engine) {
-    rf::physics::registerComponents();
-    buildEngineWorld();
-  } else {
-    bare = std::make_unique<Bare>();
-  }
-  auto step = [&] { engine ? rf::physics::system().fixedStep(0.02f) : bare->step(); };
-  for (int i = 0; i < 300; ++i) step();  // settle
-  auto t0 = std::chrono::steady_clock::now();
-  for (auto _ : state) step();
-  double ns = std::chrono::duration<double, std::nano>(std::chrono::steady_clock::now() - t0).count() /
-              double(state.iterations());
+  auto bare = std::make_unique<Bare>();
+  for (int i = 0; i < 300; ++i) bare->step();  // settle
   if (!engine) {
-    gBareNsPerStep = ns;
-  } else {
-    if (gBareNsPerStep > 0) state.counters["vs_bare"] = ns / gBareNsPerStep;
-    rf::Engine::get().reset();
+    for (auto _ : state) bare->step();
+    return;
   }
+  rf::physics::registerComponents();
+  buildEngineWorld();
+  for (int i = 0; i < 300; ++i) rf::physics::system().fixedStep(0.02f);
+  double ratio = interleavedRatio(*bare);
+  for (auto _ : state) rf::physics::system().fixedStep(0.02f);
+  state.counters["vs_bare"] = ratio;
+  rf::Engine::get().reset();
 }
 BENCHMARK_CAPTURE(BM_PhysicsStep, bare, false)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_PhysicsStep, engine, true)->Unit(benchmark::kMicrosecond);
