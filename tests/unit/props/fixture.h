@@ -17,11 +17,13 @@
 #include "engine/render/render.h"
 #include "engine/store/settings.h"
 #include "engine/ui/ui.h"
+#include "game/bike/moto_controller.h"
 #include "game/bike/props.h"
 #include "game/bike/sound_manager.h"
 #include "game/play/crashbike.h"
 #include "game/play/game_controller.h"
 #include "game/play/keys.h"
+#include "game/play/play.h"
 
 namespace rf::game::test {
 
@@ -34,6 +36,8 @@ class PropsTest : public ::testing::Test {
       physics::install();
       input::install();
       audio::install(false);
+      registerBikeComponents();
+      registerPlayComponents();
       registerPropComponents();
       return true;
     }();
