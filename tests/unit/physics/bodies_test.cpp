@@ -1,6 +1,7 @@
 // Bodies: force modes, locks, the angular-velocity limit, compound bodies,
 // hidden bodies and the template fields.
 #include <cmath>
+#include <functional>
 
 #include "engine/core/registry.h"
 #include "engine/core/template.h"
@@ -148,6 +149,92 @@ TEST_F(PhysicsTest, MaxAngularVelocityHoldsUnderALargeImpulse) {
     ASSERT_LE(b->angularVelocity().length(), 48.0f * 1.0001f) << "step " << i;
   }
   EXPECT_GT(b->angularVelocity().length(), 40.0f);
+}
+
+struct RestCase {
+  const char* name;
+  std::function<void(Object*)> shape;
+  float restHeight;  // of the object's origin above the ground
+};
+
+TEST_F(PhysicsTest, CollidersRestAtTheirSizeAndScale) {
+  auto cube = [](Object* o) {
+    auto* c = o->add<ConvexCollider>();
+    for (int i = 0; i < 8; ++i)
+      c->points.push_back({i & 1 ? 0.5f : -0.5f, i & 2 ? 0.5f : -0.5f, i & 4 ? 0.5f : -0.5f});
+  };
+  const RestCase cases[] = {
+      {"box",
+       [](Object* o) {
+         o->add<BoxCollider>()->size = {1, 0.5f, 1};
+       },
+       0.25f},
+      {"box, scaled 2",
+       [](Object* o) {
+         o->add<BoxCollider>();
+         o->setLocalScale({2, 2, 2});
+       },
+       1},
+      {"box, off centre",
+       [](Object* o) {
+         o->add<BoxCollider>()->center = {0, 0.5f, 0};
+       },
+       0},
+      {"sphere", [](Object* o) { o->add<SphereCollider>()->radius = 0.3f; }, 0.3f},
+      {"sphere, scaled 0.5",
+       [](Object* o) {
+         o->add<SphereCollider>();
+         o->setLocalScale({0.5f, 0.5f, 0.5f});
+       },
+       0.25f},
+      {"capsule upright",
+       [](Object* o) {
+         auto* c = o->add<CapsuleCollider>();
+         c->radius = 0.2f;
+         c->height = 1;
+       },
+       0.5f},
+      {"capsule along x",
+       [](Object* o) {
+         auto* c = o->add<CapsuleCollider>();
+         c->radius = 0.2f;
+         c->height = 1;
+         c->direction = 0;
+       },
+       0.2f},
+      {"cylinder",
+       [](Object* o) {
+         auto* c = o->add<CylinderCollider>();
+         c->radius = 0.3f;
+         c->height = 0.8f;
+       },
+       0.4f},
+      {"convex hull of a cube", cube, 0.5f},
+  };
+  for (const RestCase& c : cases) {
+    SCOPED_TRACE(c.name);
+    Engine::get().reset();
+    ground();
+    Object* o = make("Thing", {0, 3, 0});
+    c.shape(o);
+    o->add<Rigidbody>()->setAngularDrag(0);
+    steps(150);
+    EXPECT_NEAR(o->position().y, c.restHeight, 0.01f);
+  }
+}
+
+TEST_F(PhysicsTest, CollidersOfARemovedBodyBecomeStatic) {
+  ground();
+  Object* crate = box("Crate", {0, 3, 0}, {1, 1, 1});
+  steps(10);
+  float y = crate->position().y;
+  Engine::get().destroy(crate->get<Rigidbody>());
+  Engine::get().frame(0);
+  EXPECT_EQ(crate->get<Collider>()->attachedRigidbody(), nullptr);
+  Object* ball = PhysicsTest::ball("Ball", {0, 5, 0}, 0.25f);
+  steps(100);
+  EXPECT_EQ(crate->position().y, y);                         // it stays where it was
+  EXPECT_NEAR(ball->position().y, y + 0.5f + 0.25f, 0.01f);  // and still holds the ball up
 }
 
 TEST_F(PhysicsTest, ChildCollidersMakeOneBody) {
