@@ -66,6 +66,13 @@ Button* ridingButton(Object* parent, const std::string& name, Vec2 anchor, Vec2 
   return b;
 }
 
+// A dialog's close button: a red square with a cross.
+void closeButton(Object* parent, Object* controller, const std::string& name, Vec2 pos) {
+  Button* b = dispatchButton(parent, controller, name, "", kCentre, pos, {56, 56}, kRed);
+  makeImage(&b->object(), "Icon", kCentre, {0, 0}, {30, 30}, Color::white(), Shape::Cross)
+      ->setRaycastTarget(false);
+}
+
 Object* dialogBox(Object* parent, const std::string& name, Vec2 size) {
   Image* dim = makePanel(parent, name, kPanelDim);
   makeImage(&dim->object(), "Box", kCentre, {0, 0}, size, kBox, Shape::RoundedRect);
@@ -328,7 +335,7 @@ void buildGamePlayScene() {
   makeText(cont, "Title", "Continue from the last checkpoint?", kCentre, {0, 140}, {600, 60}, 36);
   dispatchButton(cont, gcObj, "ContinueByWatchAd", "WATCH A VIDEO", kCentre, {0, 40}, {360, 80}, kGreen);
   dispatchButton(cont, gcObj, "ContinueByPayCoins", "PAY 50 COINS", kCentre, {0, -60}, {360, 80}, kGold);
-  dispatchButton(cont, gcObj, "ContinueCross", "", kCentre, {290, 180}, {56, 56}, kRed);
+  closeButton(cont, gcObj, "ContinueCross", {290, 180});
   gc->ContinueFaildText = makeText(cont, "ContinueFaildText", "", kCentre, {0, -150}, {600, 50}, 30, kRed);
   gc->ContinueFaildText->object().setActive(false);
   cont->setActive(false);
@@ -382,7 +389,7 @@ void buildGamePlayScene() {
   Object* coins = dialogBox(canvas, "CoinsPanel", {600, 340});
   makeText(coins, "Title", "Watch a video for 20 coins?", kCentre, {0, 90}, {560, 60}, 36);
   dispatchButton(coins, gcObj, "CoinsPlusok", "WATCH", kCentre, {0, -40}, {260, 80}, kGreen);
-  dispatchButton(coins, gcObj, "CoinsPlusCross", "", kCentre, {270, 140}, {56, 56}, kRed);
+  closeButton(coins, gcObj, "CoinsPlusCross", {270, 140});
   coins->setActive(false);
   gc->CoinsPanel = coins;
 
