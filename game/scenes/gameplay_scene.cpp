@@ -9,6 +9,7 @@
 #include "engine/audio/audio.h"
 #include "engine/core/assets.h"
 #include "engine/core/engine.h"
+#include "engine/physics/physics.h"
 #include "engine/render/render.h"
 #include "engine/ui/ui.h"
 #include "game/ads/ads.h"
@@ -127,6 +128,12 @@ Object* scenery(const std::string& name, Color near, Color far, int seed) {
 
 void buildGamePlayScene() {
   Engine& e = Engine::get();
+
+  // A freshly spawned bike must not crash into itself: its parts and the
+  // ragdoll riding along stay apart from the very first physics step (the
+  // bike controller applies the same exclusions again every frame).
+  Physics::ignoreLayerCollision("Motorcycle", "Motorcycle", true);
+  Physics::ignoreLayerCollision("Motorcycle", "Ragdoll", true);
 
   // The sound manager goes first: every other creation hook may use it.
   addSoundManager(e.create("SoundManager"));
