@@ -1,0 +1,126 @@
+// The follow cameras, the crash shake and the minimap marker.
+#include "engine/ui/ui.h"
+#include "fixture.h"
+#include "game/play/check_point.h"
+
+namespace rf::game::test {
+namespace {
+
+class Cameras : public BikeWorld {
+ protected:
+  void SetUp() override {
+    BikeWorld::SetUp();
+    CheckPoint::checkpointcount = 0;
+    CheckPoint::xvalue = 0;
+    MiniMapScript::x = 0;
+  }
+  void TearDown() override {
+    CheckPoint::checkpointcount = 0;
+    BikeWorld::TearDown();
+  }
+};
+
+TEST_F(Cameras, ShakeRunsForItsDurationOnlyAtFullTimeScale) {
+  Object* cam = Engine::get().create("Main_Camera");
+  Object* rig = Engine::get().create("CameraRig", cam);
+  rig->setLocalPosition({0, 0.5f, 0});
+  auto* shake = cam->add<CameraShake>();
+  shake->camTransform = rig;
+  shake->setEnabled(false);  // as the scene builds it: enabled when play begins
+  frames(1);
+  shake->setEnabled(true);
+  frames(1);
+  EXPECT_EQ(shake->originalPos, Vec3(0, 0.5f, 0));
+
+  shake->shakeDuration = 1;
+  for (float scale : {0.0f, 0.5f}) {
+    Time::setTimeScale(scale);
+    frames(30);
+    EXPECT_EQ(rig->localPosition(), Vec3(0, 0.5f, 0)) << "time scale " << scale;
+    EXPECT_EQ(shake->shakeDuration, 1) << "time scale " << scale;
+  }
+  Time::setTimeScale(1);
+  float farthest = 0;
+  bool moved = false;
+  Vec3 last = rig->localPosition();
+  for (int i = 0; i < 30; ++i) {
+    frames(1);
+    farthest = std::max(farthest, distance(rig->localPosition(), shake->originalPos));
+    moved = moved || rig->localPosition() != last;
+    last = rig->localPosition();
+  }
+  EXPECT_TRUE(moved);
+  EXPECT_LE(farthest, shake->shakeAmount + 1e-5f);
+  EXPECT_NEAR(shake->shakeDuration, 0.5f, 0.02f);
+  frames(31);
+  EXPECT_LE(shake->shakeDuration, 0);
+  Vec3 rest = rig->localPosition();
+  frames(10);
+  EXPECT_EQ(rig->localPosition(), rest) << "the last offset stays";
+}
+
+TEST_F(Cameras, FollowCameraKeepsItsOffsetFromTheRiderAndStaysWithoutOne) {
+  flat(-20, 600);
+  Object* cam = Engine::get().create("Main_Camera");
+  cam->setPosition({1, 2, 3});
+  auto* follow = cam->add<MyCameraFollow>();
+  frames(2);
+  EXPECT_EQ(cam->position(), Vec3(1, 2, 3)) << "no crash detector, no target";
+
+  spawn();
+  Engine::get().destroy(follow);
+  frames(1);
+  follow = cam->add<MyCameraFollow>();
+  bike()->AcceleraterCheck(true);
+  seconds(2);
+  Object* target = crash()->cameraTarget.get();
+  ASSERT_TRUE(target);
+  EXPECT_EQ(follow->target.get(), target);
+  EXPECT_LT(distance(cam->position(), target->position() + Vec3{-5, 2, -10}), 1e-4f);
+  EXPECT_GT(cam->position().x, 5) << "it rode along";
+}
+
+TEST_F(Cameras, MiniMapMarkerIntegratesTheBikesSpeedAndRestoresFromTheCheckpoint) {
+  Object* canvas = ui::makeCanvas("Canvas");
+  Object* bar = ui::makeRect(canvas, "MiniMap", {0.5f, 1}, {0, -90}, {420, 10});
+  Object* marker = ui::makeRect(bar, "BikerUI", {0, 0.5f}, {0, 7}, {20, 20});
+  auto* mini = bar->add<MiniMapScript>();
+  mini->BikerUI = marker;
+  mini->normalizationfactor = 2;
+  CheckPoint::checkpointcount = 1;
+  CheckPoint::xvalue = 123;
+  frames(1);  // no bike yet: it is missing, and the marker waits at the checkpoint's place
+  auto* rt = marker->get<RectTransform>();
+  EXPECT_EQ(rt->anchoredPosition(), Vec2(123, 7));
+
+  // A bike that appears later: root tagged "Motorcycle", its body at child 0
+  // of child 1, moving at a known speed.
+  Object* root = Engine::get().create("Bike");
+  root->tag = "Motorcycle";
+  Engine::get().create("Wheels", root);
+  Object* holder = Engine::get().create("Parts", root);
+  Object* frame = Engine::get().create("Body", holder);
+  auto* rb = frame->add<Rigidbody>();
+  rb->setUseGravity(false);
+  rb->setVelocity({5, 0, 0});
+  frames(2);
+  float x0 = rt->anchoredPosition().x;
+  EXPECT_NEAR(x0, 123 + 2 * 5 / 60.0f, 1e-3f);
+  frames(60);
+  EXPECT_NEAR(rt->anchoredPosition().x, x0 + 2 * 5, 0.01f);
+  EXPECT_EQ(MiniMapScript::x, rt->anchoredPosition().x);
+  EXPECT_EQ(rt->anchoredPosition().y, 7);
+
+  rb->setVelocity({-3, 0, 0});  // rolling back moves the marker back
+  float x1 = rt->anchoredPosition().x;
+  frames(30);
+  EXPECT_NEAR(rt->anchoredPosition().x, x1 - 3, 0.01f);
+
+  root->setActive(false);  // a hidden (paused) bike stands still on the map
+  x1 = rt->anchoredPosition().x;
+  frames(30);
+  EXPECT_EQ(rt->anchoredPosition().x, x1);
+}
+
+}  // namespace
+}  // namespace rf::game::test

@@ -1,0 +1,296 @@
+// The bike controller's rules on a rig turned and pushed by hand: the flip
+// bands and their pay-out, the lean torque table and the front-wheel lift,
+// the jump push, the brake locks, the keys, the rider's pose, the tyre smoke
+// and the airborne field of view.
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "engine/core/log.h"
+#include "engine/input/input.h"
+#include "engine/ui/ui.h"
+#include "fixture.h"
+#include "game/play/keys.h"
+
+namespace rf::game::test {
+namespace {
+
+using Controller = Rig;
+
+// One frame of a flip case: the frame's z angle and whether both wheels are
+// off the ground; or an event.
+struct FlipStep {
+  enum Kind { Angle, Crash, NoContinue } kind = Angle;
+  float z = 0;
+  bool air = true;
+};
+FlipStep at(float z, bool air = true) {
+  return {FlipStep::Angle, z, air};
+}
+const FlipStep kCrash{FlipStep::Crash};
+const FlipStep kNoContinue{FlipStep::NoContinue};
+
+TEST_F(Controller, FlipBands) {
+  struct Case {
+    const char* what;
+    std::vector<FlipStep> steps;
+    int front, back;
+  };
+  const Case cases[] = {
+      {"passing 215 then above 320 in the air is a front flip", {at(0), at(215), at(321)}, 1, 0},
+      {"passing 215 then below 30 in the air is a back flip", {at(0), at(215), at(29)}, 0, 1},
+      // The bands are open: a hundredth of a degree outside does not arm or count
+      // (a turned rotation does not read back its angle to the last bit).
+      {"210 and 220 do not arm", {at(209.99f), at(220.01f), at(321), at(29)}, 0, 0},
+      {"just inside 210 arms", {at(210.01f), at(321)}, 1, 0},
+      {"just inside 220 arms", {at(219.99f), at(29)}, 0, 1},
+      {"320 and 30 do not count", {at(215), at(319.99f), at(30.01f)}, 0, 0},
+      {"a count clears the arm", {at(215), at(321), at(10), at(330)}, 1, 0},
+      {"an armed flip survives landing", {at(215), at(340, false), at(10, false), at(340)}, 1, 0},
+      {"no count once crashed", {at(215), kCrash, at(321), at(29)}, 0, 0},
+      {"no arming after a failed task's crash", {kNoContinue, at(215), at(321), at(29)}, 0, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetUp();
+    for (const FlipStep& s : c.steps) {
+      if (s.kind == FlipStep::Crash) crashbike->Iscrashed = true;
+      if (s.kind == FlipStep::NoContinue) crashbike->isContinue = false;
+      if (s.kind != FlipStep::Angle) continue;
+      ground(!s.air, !s.air);
+      pitchTo(s.z);
+      step();  // the ground state follows the sensors
+      frames(1);
+    }
+    EXPECT_EQ(mc->frontfC, c.front);
+    EXPECT_EQ(mc->backfC, c.back);
+    EXPECT_EQ(settings().getInt(keys::FrontFlipCount), c.front);
+    EXPECT_EQ(settings().getInt(keys::BackFlipCount), c.back);
+    EXPECT_EQ(settings().getInt(keys::Score), 10 * (c.front + c.back));
+  }
+}
+
+TEST_F(Controller, CountedFlipPaysAndShowsItsMessageForTwoSeconds) {
+  // A level controller that never wakes: only its fields are read.
+  Object* holder = Engine::get().create("GameControllerHolder");
+  holder->setActive(false);
+  auto* gc = holder->add<GameController>();
+  GameController::instance = gc;
+  Object* canvas = ui::makeCanvas("Canvas");
+  gc->FlipSuccessText = ui::makeText(canvas, "FlipSuccessText", "", {0.5f, 0.5f}, {0, 0}, {300, 60});
+  gc->FlipSuccessText->object().setActive(false);
+  gc->totalCoinsText = ui::makeText(canvas, "totalCoinsText", "", {0.5f, 0.5f}, {0, 100}, {300, 60});
+  for (Object** icon : {&gc->FrontFImage, &gc->BackFImage}) {
+    *icon = ui::makeRect(canvas, "Icon", {0.5f, 0.5f}, {0, 0}, {50, 50});
+    ui::makeImage(*icon, "Tick", {0.5f, 0.5f}, {0, 0}, {40, 40}, Color::white());
+  }
+  std::vector<std::string> lines;
+  int sink = log::addSink([&](log::Level, const std::string& l) { lines.push_back(l); });
+  settings().setInt(keys::Score, 7);
+
+  for (float z : {215.0f, 20.0f}) {  // a back flip
+    pitchTo(z);
+    ground(false, false);
+    step();
+    frames(1);
+  }
+  log::removeSink(sink);
+  EXPECT_EQ(mc->backfC, 1);
+  EXPECT_EQ(settings().getInt(keys::BackFlipCount), 1);
+  EXPECT_EQ(settings().getInt(keys::Score), 17);
+  EXPECT_EQ(gc->totalCoinsText->text(), "17");
+  EXPECT_EQ(gc->FlipSuccessText->text(), "Back Flip 10+");
+  EXPECT_EQ(gc->FlipSuccessText->color(), Color::green());
+  EXPECT_EQ(gc->BackFImage->child(0)->get<Image>()->color(), Color::green());
+  EXPECT_EQ(gc->FrontFImage->child(0)->get<Image>()->color(), Color::white());
+  EXPECT_TRUE(gc->FlipSuccessText->object().activeSelf());
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "BackFlip Tracked = 1"), lines.end());
+  seconds(1.9f);
+  EXPECT_TRUE(gc->FlipSuccessText->object().activeSelf());
+  seconds(0.2f);
+  EXPECT_FALSE(gc->FlipSuccessText->object().activeSelf());
+  GameController::instance = nullptr;
+}
+
+TEST_F(Controller, LeanTorqueTableAndFrontWheelLift) {
+  // Per physics step of dt: the frame's spin changes by T dt dt / Iz; the
+  // front wheel's upward speed by 30 dt / m while driving on the ground.
+  struct Case {
+    bool left, right, air, accelerate;
+    float torque;  // N m about world z
+    bool lift;
+  };
+  const Case cases[] = {
+      {true, false, true, false, 2415, false},  {true, false, false, true, 2415, true},
+      {true, false, false, false, 7350, false}, {true, false, true, true, 2415, false},
+      {false, true, true, false, -1260, false}, {false, true, false, false, -5600, false},
+      {false, true, false, true, -5600, true},  {true, true, false, true, 2415, false},
+      {true, true, true, false, 2415, false},   {false, false, false, true, 0, true},
+  };
+  const float dt = Time::kFixedStep;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << "left " << c.left << " right " << c.right << " air " << c.air
+                                      << " accelerate " << c.accelerate);
+    SetUp();
+    ground(!c.air, !c.air);
+    step();
+    mc->BackFlip(c.left);
+    mc->FrontFlip(c.right);
+    mc->AcceleraterCheck(c.accelerate);
+    float w0 = frame->angularVelocity().z, v0 = front->velocity().y;
+    step();
+    EXPECT_NEAR((frame->angularVelocity().z - w0) * kFrameIz / (dt * dt), c.torque, 1);
+    EXPECT_NEAR((front->velocity().y - v0) * kWheelMass / dt, c.lift ? 30 : 0, 0.01);
+    EXPECT_NEAR(front->angularVelocity().z, 0, 1e-4) << "the lift acts at the wheel's centre";
+  }
+}
+
+TEST_F(Controller, JumpPushesOnEveryGroundedStepOnly) {
+  const float dt = Time::kFixedStep;
+  mc->JumpCheck(true);
+  ground(true, false);
+  step();
+  for (int i = 0; i < 3; ++i) {
+    float v0 = frame->velocity().y;
+    step();
+    EXPECT_NEAR((frame->velocity().y - v0) * 14 / dt, 270, 0.1) << "step " << i;
+  }
+  ground(false, false);
+  step();  // the push of this step still uses the grounded state
+  float v0 = frame->velocity().y;
+  step();
+  EXPECT_NEAR(frame->velocity().y, v0, 1e-5);
+}
+
+TEST_F(Controller, BrakeLocksOnlyWithBothWheelsDown) {
+  struct Stage {
+    bool brake, rearDown, frontDown;
+    bool locked;
+  };
+  const Stage stages[] = {
+      {true, true, false, false},    // one wheel up: the locks stay as they are (free)
+      {true, true, true, true},      // both down: both lock
+      {true, false, false, true},    // lifted while braking: still locked
+      {false, false, false, false},  // released: both free at once
+  };
+  for (const Stage& s : stages) {
+    mc->BrakeCheck(s.brake);
+    ground(s.rearDown, s.frontDown);
+    step();
+    step();
+    EXPECT_EQ(rear->freezeRotation(), s.locked) << "brake " << s.brake;
+    EXPECT_EQ(front->freezeRotation(), s.locked) << "brake " << s.brake;
+  }
+}
+
+TEST_F(Controller, KeysSetTheControlsUnlessTheInstructionsCoverTheScreen) {
+  struct Binding {
+    Key key;
+    bool Moto_Controller::*flag;
+  };
+  const Binding bindings[] = {{Key::Right, &Moto_Controller::accelerate},
+                              {Key::D, &Moto_Controller::right},
+                              {Key::A, &Moto_Controller::left},
+                              {Key::W, &Moto_Controller::jump},
+                              {Key::S, &Moto_Controller::brake}};
+  for (const Binding& b : bindings) {
+    SCOPED_TRACE(input::keyName(b.key));
+    input::injectKey(b.key, true);
+    frames(1);
+    EXPECT_TRUE(mc->*b.flag);
+    frames(3);
+    EXPECT_TRUE(mc->*b.flag) << "held";
+    input::injectKey(b.key, false);
+    frames(1);
+    EXPECT_FALSE(mc->*b.flag);
+  }
+
+  Object* holder = Engine::get().create("GameControllerHolder");
+  holder->setActive(false);
+  auto* gc = holder->add<GameController>();
+  GameController::instance = gc;
+  gc->InstructionsPanel = Engine::get().create("InstructionsPanel");
+  input::injectKey(Key::Right, true);
+  frames(1);
+  EXPECT_FALSE(mc->accelerate);
+  input::injectKey(Key::Right, false);
+  frames(1);
+  GameController::instance = nullptr;
+}
+
+TEST_F(Controller, RiderPoseAndTyreSmokeFollowTheBike) {
+  mc->FrontFlip(true);
+  frames(1);
+  EXPECT_TRUE(animator->getBool("varOne"));
+  EXPECT_FALSE(animator->getBool("varTwo"));
+  EXPECT_FALSE(animator->getBool("varThree"));
+  mc->FrontFlip(false);
+  frames(1);
+  EXPECT_TRUE(animator->getBool("varThree"));
+  animator->object().setActive(false);  // the crash swaps the rider for the ragdoll
+  mc->BackFlip(true);
+  frames(1);
+  EXPECT_FALSE(animator->getBool("varTwo"));
+  EXPECT_TRUE(animator->getBool("varThree"));
+
+  ParticleSystem* smoke[] = {mc->tyreBurnoutSmokeRear, mc->tyreBurnoutSmokeFront};
+  EXPECT_FALSE(smoke[0]->object().activeSelf()) << "hidden at start-up";
+  struct Case {
+    float speed;
+    bool rearDown, frontDown, plays;
+  };
+  for (Case c : {Case{5.7f, true, true, true}, Case{5.6f, true, true, false}, Case{8, true, false, false},
+                 Case{8, true, true, true}}) {
+    ground(c.rearDown, c.frontDown);
+    rear->setVelocity({c.speed, 0, 0});
+    frames(1);
+    for (ParticleSystem* s : smoke) EXPECT_EQ(s->isPlaying(), c.plays) << "speed " << c.speed;
+  }
+}
+
+TEST_F(Controller, CrashRemovesEveryLock) {
+  mc->BrakeCheck(true);
+  step();
+  step();
+  ASSERT_TRUE(rear->freezeRotation());
+  mc->RigidBodyConstraintsNone();
+  for (Rigidbody* rb : {mc->body, mc->rearWheel, mc->frontWheel, mc->rearFork, mc->frontFork}) {
+    EXPECT_EQ(rb->constraints(), RigidbodyConstraints::None) << rb->object().name;
+    EXPECT_FALSE(rb->freezeRotation()) << rb->object().name;
+  }
+}
+
+TEST_F(Controller, FieldOfViewWidensWhileAirborneAndNarrowsOnTheGround) {
+  Object* camObj = Engine::get().create("Main Camera");
+  camObj->tag = "MainCamera";
+  Camera* cam = camObj->add<Camera>();
+  cam->fieldOfView = 30;
+  ground(false, false);
+  step();
+  frames(5);  // the first widenings come 0.1 s after the first airborne frame
+  float before = cam->fieldOfView;
+  frames(10);
+  EXPECT_NEAR(cam->fieldOfView - before, 10 * 0.37f, 0.37f + 1e-3f);
+  frames(60);
+  EXPECT_LE(cam->fieldOfView, 46 + 0.37f + 1e-3f);
+  EXPECT_GT(cam->fieldOfView, 46);
+
+  // Nothing is queued while time stands still, and nothing is left behind.
+  size_t queued = Engine::get().liveInvokes();
+  Time::setTimeScale(0);
+  frames(30);
+  EXPECT_EQ(Engine::get().liveInvokes(), queued);
+  Time::setTimeScale(1);
+
+  ground(true, true);
+  step();
+  float fov = cam->fieldOfView;
+  frames(1);
+  EXPECT_NEAR(fov - cam->fieldOfView, 0.82f, 0.4f) << "0.82 per grounded frame (late widenings may land)";
+  frames(60);
+  EXPECT_LE(cam->fieldOfView, 30);
+  EXPECT_GT(cam->fieldOfView, 30 - 0.82f - 1e-3f);
+}
+
+}  // namespace
+}  // namespace rf::game::test
