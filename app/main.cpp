@@ -77,6 +77,8 @@ int main(int argc, char** argv) {
         return 2;
       }
       eng.loadSceneNow(opts->scene);
+    } else if (!opts->level.empty()) {
+      eng.loadSceneNow("GamePlay 1");  // --level alone plays that level at once
     } else {
       eng.loadSceneNow(0);
     }
