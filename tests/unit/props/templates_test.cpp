@@ -43,7 +43,8 @@ TEST_F(PropsTest, PropsLevelReflectsItsOwnFloor) {
   EXPECT_EQ(r->floorMaterial->kind, MaterialKind::ReflectiveFloor);
   Object* surface = r->reflectionPlane.get();
   ASSERT_TRUE(surface);
-  EXPECT_NEAR(surface->position().y, 0.01f, 1e-5f) << "the slab's top";
+  const Object& s = slab->object();
+  EXPECT_NEAR(surface->position().y, s.position().y + s.lossyScale().y / 2, 1e-5f) << "the slab's top";
 }
 
 }  // namespace
