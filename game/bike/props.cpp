@@ -50,6 +50,7 @@ void cutJoint(const char* tag) {
 // ---------------------------------------------------------------- mine
 
 void MineExplosion::load(FieldReader& r) {
+  ExpBool = r.boolean("ExpBool", ExpBool);
   if (Object* o = r.object("sr")) {
     sr = o->get<MeshRenderer>();
     if (!sr) r.fail("sr", "object \"" + o->name + "\" has no MeshRenderer to fade");

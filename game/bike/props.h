@@ -36,7 +36,8 @@ class Rigidbody;
 namespace rf::game {
 
 // The mine. Fields: "sr" (the object of the mine's sprite, a MeshRenderer),
-// "c" (the sprite's colour; default: the sprite's own colour at start).
+// "c" (the sprite's colour; default: the sprite's own colour at start),
+// "ExpBool" (fading from the start; default false).
 // The blast's look is the mine's own: a ParticleSystem on the mine's object
 // bursts and its Animator (disabled until then) starts when a wheel sets it
 // off; an event of that animation calls ExplosionInvoke.
@@ -161,7 +162,8 @@ class WindArea : public Component {
 // A ball that drifts in wind zones. It takes the wind of the zone it entered
 // last; leaving any zone stops the wind. It is destroyed when `lifeTime`
 // (seconds; 0 or less: never) runs out, when it falls to y = -20 or below,
-// or when it collides with an object named "destroyer".
+// or when it collides with an object named "destroyer". Fields: "lifeTime",
+// "inWindZone", "windZone" (an object of the template with a WindArea).
 class Ball : public Component {
  public:
   float lifeTime = 10.0f;

@@ -21,6 +21,7 @@ void WindArea::load(FieldReader& r) {
 void Ball::load(FieldReader& r) {
   lifeTime = r.number("lifeTime", lifeTime);
   inWindZone = r.boolean("inWindZone", inWindZone);
+  if (Object* z = r.object("windZone")) windZone = z;
 }
 
 void Ball::start() {

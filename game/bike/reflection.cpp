@@ -39,6 +39,13 @@ void PlanarReflectionManager::start() {
   renderTarget = std::make_shared<RenderTexture>(s.width, s.height, 24);
 }
 
+// The floor material is a shared asset: it lets go of this image (and the
+// GPU memory behind it) when the reflection ends with its scene.
+void PlanarReflectionManager::onDestroy() {
+  if (floorMaterial && renderTarget && floorMaterial->texture("_ReflectionTex") == renderTarget)
+    floorMaterial->setTexture("_ReflectionTex", nullptr);
+}
+
 void PlanarReflectionManager::update() {
   render::setGlobalFloat("_reflectionFactor", reflectionFactor);
 }

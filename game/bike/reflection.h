@@ -53,6 +53,7 @@ class PlanarReflectionManager : public Component, public RenderCallbacks {
   void start() override;
   void update() override;
   void onPostRender(Camera& cam) override;
+  void onDestroy() override;
   void load(FieldReader& r) override;
 
  private:

@@ -107,6 +107,14 @@ TEST_F(PropsTest, MirrorImageIsMadeOnceAtTheFirstScreenSize) {
   EXPECT_EQ(first->depthBits(), 24);
   EXPECT_FLOAT_EQ(render::globalFloat("_reflectionFactor"), 0.7f);
   render::setGlobalFloat("_reflectionFactor", 0.5f);
+
+  // The shared floor material holds the image only while the reflection lives.
+  r->onPostRender(*r->camera());
+  auto floor = Assets::get<Material>("ReflectiveFloor");
+  EXPECT_EQ(floor->texture("_ReflectionTex"), r->target());
+  Engine::get().destroy(&r->object());
+  frames(1);
+  EXPECT_FALSE(floor->texture("_ReflectionTex"));
 }
 
 // With a GL context: a red box on the left and a blue one on the right of a
