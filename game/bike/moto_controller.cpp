@@ -46,6 +46,8 @@ float Moto_Controller::leanTorque(bool left, bool right, bool inAir, bool accele
 
 void Moto_Controller::load(FieldReader& r) {
   speed = r.number("speed", speed);
+  // It divides the engine pitch and limits the wheels' spin.
+  if (!(speed > 0)) r.fail("speed", "must be above 0, found " + std::to_string(speed));
 }
 
 void Moto_Controller::awake() {

@@ -3,6 +3,8 @@
 // the jump push, the brake locks, the keys, the rider's pose, the tyre smoke
 // and the airborne field of view.
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -290,6 +292,37 @@ TEST_F(Controller, FieldOfViewWidensWhileAirborneAndNarrowsOnTheGround) {
   frames(60);
   EXPECT_LE(cam->fieldOfView, 30);
   EXPECT_GT(cam->fieldOfView, 30 - 0.82f - 1e-3f);
+}
+
+TEST_F(BikeWorld, BadBikeFieldsFailNamingTheFieldAndTheValue) {
+  struct Case {
+    const char* component;
+    const char* expect;
+  };
+  const Case cases[] = {
+      {R"({"type": "Moto_Controller", "speed": 0})", "/components/0/speed: must be above 0, found 0"},
+      {R"({"type": "WheelRotation", "wheelType": "Middle"})",
+       "wheelType: must be \"Front\" or \"Rear\", got \"Middle\""},
+  };
+  auto dir = std::filesystem::temp_directory_path() / ("rf_bike_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(dir / "T");
+  const std::string saved = contentDir();
+  setContentDir(dir.string());
+  for (const Case& c : cases) {
+    std::ofstream(dir / "T" / "Bad.json") << R"({"name": "Bad", "components": [)" << c.component << "]}";
+    clearTemplateCache();
+    try {
+      instantiate("T/Bad");
+      ADD_FAILURE() << "no error for " << c.component;
+    } catch (const TemplateError& e) {
+      EXPECT_NE(std::string(e.what()).find(c.expect), std::string::npos) << e.what();
+      EXPECT_NE(std::string(e.what()).find("Bad.json"), std::string::npos) << e.what();
+    }
+    EXPECT_EQ(Engine::get().findAny("Bad(Clone)"), nullptr) << "nothing is built";
+  }
+  setContentDir(saved);
+  clearTemplateCache();
+  std::filesystem::remove_all(dir);
 }
 
 }  // namespace
