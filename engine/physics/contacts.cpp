@@ -22,10 +22,9 @@ ColliderImpl* colliderAt(const Owner& o, int index) {
   return static_cast<ColliderImpl*>(cs.getChildShape(index)->getUserPointer());
 }
 
-btVector3 velocityAt(const ColliderImpl& c, const btVector3& p) {
-  if (!c.body) return {0, 0, 0};
-  const BodyImpl& b = *c.body;
-  return b.startV + b.startW.cross(p - b.rb->getCenterOfMassPosition());
+btVector3 velocityAt(const BodyImpl* b, const btVector3& p) {
+  if (!b) return {0, 0, 0};
+  return b->startV + b->startW.cross(p - b->rb->getCenterOfMassPosition());
 }
 
 }  // namespace
@@ -66,7 +65,9 @@ void World::collectTouches() {
           merged = true;
           break;
         }
-      if (!merged) raw_.push_back(Touch{key, ca, cb, trigger, substep_, d, pt.getPositionWorldOnB(), normal});
+      if (!merged)
+        raw_.push_back(
+            Touch{key, ca, cb, ca->body, cb->body, trigger, substep_, d, pt.getPositionWorldOnB(), normal});
     }
   }
 }
@@ -111,22 +112,26 @@ void World::deliver(std::vector<Event>& events) {
   delivering_ = true;
   for (size_t i = 0; i < events.size(); ++i) {
     Event e = events[i];
-    deliverSide(e, e.t.a, e.t.b, true);
-    deliverSide(e, e.t.b, e.t.a, false);
+    deliverSide(e, true);
+    deliverSide(e, false);
   }
   // Exits of colliders that callbacks hid or destroyed.
   while (!deferred_.empty()) {
     std::vector<Event> more;
     more.swap(deferred_);
     for (const Event& e : more) {
-      deliverSide(e, e.t.a, e.t.b, true);
-      deliverSide(e, e.t.b, e.t.a, false);
+      deliverSide(e, true);
+      deliverSide(e, false);
     }
   }
   delivering_ = false;
 }
 
-void World::deliverSide(const Event& e, ColliderImpl* self, ColliderImpl* other, bool selfIsA) {
+void World::deliverSide(const Event& e, bool sideA) {
+  ColliderImpl* self = sideA ? e.t.a : e.t.b;
+  ColliderImpl* other = sideA ? e.t.b : e.t.a;
+  BodyImpl* selfBody = sideA ? e.t.bodyA : e.t.bodyB;
+  BodyImpl* otherBody = sideA ? e.t.bodyB : e.t.bodyA;
   Collider* sc = self->comp;
   Collider* oc = other->comp;
   Contact ct;
@@ -135,11 +140,11 @@ void World::deliverSide(const Event& e, ColliderImpl* self, ColliderImpl* other,
   ct.collider = sc;
   if (!e.t.trigger) {
     ct.point = rfv(e.t.point);
-    ct.normal = rfv(selfIsA ? e.t.normal : -e.t.normal);
-    ct.relativeVelocity = rfv(velocityAt(*self, e.t.point) - velocityAt(*other, e.t.point));
+    ct.normal = rfv(sideA ? e.t.normal : -e.t.normal);
+    ct.relativeVelocity = rfv(velocityAt(selfBody, e.t.point) - velocityAt(otherBody, e.t.point));
   }
   Object* targets[2] = {&sc->object(), nullptr};
-  if (self->body && &self->body->comp->object() != targets[0]) targets[1] = &self->body->comp->object();
+  if (selfBody && &selfBody->comp->object() != targets[0]) targets[1] = &selfBody->comp->object();
   for (Object* o : targets) {
     if (!o) continue;
     for (size_t k = 0; k < o->components().size(); ++k) {
@@ -176,7 +181,7 @@ void World::deliverSide(const Event& e, ColliderImpl* self, ColliderImpl* other,
   }
 }
 
-void World::exitsOf(ColliderImpl* c, bool quiet) {
+std::vector<World::Event> World::takePairsOf(ColliderImpl* c) {
   std::vector<Event> exits;
   for (auto it = touching_.begin(); it != touching_.end();) {
     if (it->a == c || it->b == c) {
@@ -186,7 +191,7 @@ void World::exitsOf(ColliderImpl* c, bool quiet) {
       ++it;
     }
   }
-  if (!exits.empty() && !quiet) deliver(exits);
+  return exits;
 }
 
 // ---------------------------------------------------------------- ray casts

@@ -102,7 +102,7 @@ void World::buildJoint(JointImpl* j) {
   bool hinge = dynamic_cast<HingeJoint*>(&jc) != nullptr;
   auto* hj = dynamic_cast<HingeJoint*>(&jc);
   auto* cj = dynamic_cast<ConfigurableJoint*>(&jc);
-  if (!j->haveZero || j->zeroFor != conRb) {
+  if (!j->haveZero || j->zeroFor.get() != conRb) {
     Vec3 secondary = cj ? cj->secondaryAxis : Vec3{0, 1, 0};
     btTransform inJoint(jointBasis(jc.axis, secondary), bt(scale(jc.anchor, ownObj.lossyScale())));
     btTransform world = placementOf(ownObj) * inJoint;

@@ -304,6 +304,10 @@ void World::removeBody(BodyImpl* b) {
   }
   b->solids.clear();
   b->triggers.clear();
+  for (Touch& t : touching_) {
+    if (t.bodyA == b) t.bodyA = nullptr;
+    if (t.bodyB == b) t.bodyB = nullptr;
+  }
   b->force = b->torque = btVector3(0, 0, 0);
   b->hasForces = false;
   b->registered = false;
@@ -336,13 +340,15 @@ void World::addCollider(ColliderImpl* c) {
 
 void World::removeCollider(ColliderImpl* c, bool quiet) {
   if (!c->registered) return;
-  exitsOf(c, quiet);
+  std::vector<Event> exits = takePairsOf(c);
   detach(c);
   c->registered = false;
   eraseOne(pendingColliders_, c);
   c->pending = false;
   --registered_;
   release();
+  // Last, so that what the callbacks do finds the collider already gone.
+  if (!exits.empty() && !quiet) deliver(exits);
 }
 
 void World::forget(ColliderImpl* c, bool quiet) {

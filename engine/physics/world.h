@@ -139,7 +139,7 @@ struct JointImpl {
   std::unique_ptr<btTypedConstraint> constraint;
   // The joint frame in each body's object frame, taken when first built.
   bool haveZero = false;
-  Rigidbody* zeroFor = nullptr;
+  Ref<Rigidbody> zeroFor;
   btTransform zeroOwn, zeroConnected;
   bool hinge6dof = false;  // a hinge with a spring is a 6-DoF spring joint
 };
@@ -212,6 +212,8 @@ class World {
     uint64_t key;     // (lower id << 32) | higher id
     ColliderImpl* a;  // lower id
     ColliderImpl* b;
+    BodyImpl* bodyA;  // the bodies they were part of when they touched
+    BodyImpl* bodyB;
     bool trigger;
     int substep;
     float distance;
@@ -226,8 +228,9 @@ class World {
   void collectTouches();
   void buildEvents();
   void deliver(std::vector<Event>& events);
-  void deliverSide(const Event& e, ColliderImpl* self, ColliderImpl* other, bool selfIsA);
-  void exitsOf(ColliderImpl* c, bool quiet);
+  void deliverSide(const Event& e, bool sideA);
+  // Removes the collider's current pairs and returns their exits.
+  std::vector<Event> takePairsOf(ColliderImpl* c);
 
   std::unique_ptr<btDefaultCollisionConfiguration> config_;
   std::unique_ptr<btCollisionDispatcher> dispatcher_;
