@@ -77,7 +77,7 @@ TEST_F(PhysicsTest, ExcludingATouchingPairDropsItsContacts) {
   EXPECT_EQ(log->exits, 1);
 }
 
-class Install : public PhysicsTest {
+class PhysicsLoop : public PhysicsTest {
  protected:
   void SetUp() override {
     PhysicsTest::SetUp();
@@ -109,7 +109,7 @@ class Install : public PhysicsTest {
   }
 };
 
-TEST_F(Install, TriggerEntersAndExitsOnceAndStaysEveryStepBetween) {
+TEST_F(PhysicsLoop, TriggerEntersAndExitsOnceAndStaysEveryStepBetween) {
   Pass p = pass();
   frames(180);  // 150 steps: the ball crosses the zone
   ASSERT_GT(p.ball->position().x, 1);
@@ -131,7 +131,7 @@ struct Removal {
   std::function<void(Object*)> remove;
 };
 
-TEST_F(Install, RemovedCollidersProduceTheirExits) {
+TEST_F(PhysicsLoop, RemovedCollidersProduceTheirExits) {
   const Removal cases[] = {
       {"hidden", [](Object* o) { o->setActive(false); }},
       {"collider disabled", [](Object* o) { o->get<Collider>()->setEnabled(false); }},
@@ -157,7 +157,7 @@ class HideOnEnter : public Component {
   void onTriggerEnter(const Contact&) override { object().setActive(false); }
 };
 
-TEST_F(Install, CallbackOfAReceiverHiddenByAnEarlierOneIsDropped) {
+TEST_F(PhysicsLoop, CallbackOfAReceiverHiddenByAnEarlierOneIsDropped) {
   Pass p = pass();
   p.ball->get<ContactLog>()->setEnabled(false);
   p.ball->add<HideOnEnter>();

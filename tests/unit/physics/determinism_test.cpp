@@ -26,7 +26,7 @@ struct Hash {
   }
 };
 
-class Determinism : public PhysicsTest {
+class PhysicsDeterminism : public PhysicsTest {
  protected:
   static uint64_t recordedRun();
   static bool stayedInTheValley() { return inValley_; }
@@ -36,7 +36,7 @@ class Determinism : public PhysicsTest {
 // A walled valley of triangles, a plane-locked rig of a frame and two wheels on
 // hinges, loose boxes and balls, and a trigger; the rig is driven by a fixed
 // pattern of impulses and torques.
-uint64_t Determinism::recordedRun() {
+uint64_t PhysicsDeterminism::recordedRun() {
   Engine::get().reset();
   Object* valley = Engine::get().create("Valley");
   auto* mesh = valley->add<MeshCollider>();
@@ -114,7 +114,7 @@ uint64_t Determinism::recordedRun() {
   return h.h;
 }
 
-TEST_F(Determinism, RecordedRunIsBitIdentical) {
+TEST_F(PhysicsDeterminism, RecordedRunIsBitIdentical) {
   uint64_t first = recordedRun();
   uint64_t second = recordedRun();
   EXPECT_EQ(first, second);
