@@ -27,8 +27,9 @@
 //   sub-step, before contacts and joints are solved.
 // - Contact events: a pair of colliders touches during a step when a contact
 //   point of theirs is within 0.01 m (collisions) or overlapping (triggers,
-//   where at least one side is a trigger). Enter, stay (every step while
-//   touching) and exit are queued during the step and delivered after it:
+//   where at least one side is a trigger). Enter (its first step), stay
+//   (each later step while touching) and exit (the first step apart) are
+//   queued during the step and delivered after it:
 //   all enters, then all stays, then all exits, each group ordered by the
 //   colliders' creation order. Each event goes to every enabled component of
 //   the collider's object and, for a collider on a child of its body, of the
