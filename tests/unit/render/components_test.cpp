@@ -1,5 +1,7 @@
 // Render components without a GL context: cameras, materials, the animator,
 // particles, the canvas viewport and template fields.
+#include <unistd.h>
+
 #include <filesystem>
 #include <fstream>
 
@@ -242,12 +244,14 @@ class TemplateFieldsTest : public RenderTest {
  protected:
   void SetUp() override {
     RenderTest::SetUp();
-    dir_ = std::filesystem::path(testing::TempDir()) / "render_templates";
+    // One folder per process: ctest runs each test in a process of its own, in parallel.
+    dir_ = std::filesystem::path(testing::TempDir()) / ("render_templates_" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir_ / "R");
     setContentDir(dir_.string());
   }
   void TearDown() override {
     setContentDir(RIDGEFLIP_CONTENT_DIR);
+    std::filesystem::remove_all(dir_);
     RenderTest::TearDown();
   }
   Object* load(const std::string& components) {
