@@ -366,6 +366,8 @@ std::shared_ptr<const TemplateNode> loadTemplate(const std::string& resourcePath
     std::string what = e.what();
     if (auto p = what.find("syntax error"); p != std::string::npos) what = what.substr(p);
     throw TemplateError(file + ":" + std::to_string(line) + ":" + std::to_string(col) + ": malformed JSON: " + what);
+  } catch (const json::exception& e) {  // a number beyond the range of a double
+    throw TemplateError(file + ": malformed JSON: " + e.what());
   }
   auto node = std::make_shared<TemplateNode>(TemplateNode{std::move(j), file, ""});
   cache()[resourcePath] = node;

@@ -68,6 +68,14 @@ Result sqliteFailure(sqlite3* db, int rc) {
   std::string msg = db ? sqlite3_errmsg(db) : sqlite3_errstr(rc);
   return {isCorruptCode(rc) ? Outcome::Corrupt : Outcome::Failed, msg};
 }
+// While the file is checked and read, every statement is one of ours and
+// reads only: a plain error then (an unsupported file format, a schema SQLite
+// cannot parse) is the file's fault, as corruption is.
+Result readFailure(sqlite3* db, int rc) {
+  Result r = sqliteFailure(db, rc);
+  if ((rc & 0xff) == SQLITE_ERROR) r.outcome = Outcome::Corrupt;
+  return r;
+}
 Result corrupt(std::string reason) {
   return {Outcome::Corrupt, std::move(reason)};
 }
@@ -95,10 +103,11 @@ class Stmt {
 
 // Runs a statement that returns at most one interesting row, yielding the
 // first column of the first row as text.
-Result queryText(sqlite3* db, const char* sql, std::string* first) {
+Result queryText(sqlite3* db, const char* sql, std::string* first,
+                 Result (*failure)(sqlite3*, int) = sqliteFailure) {
   Stmt st;
   int rc = st.prepare(db, sql);
-  if (rc != SQLITE_OK) return sqliteFailure(db, rc);
+  if (rc != SQLITE_OK) return failure(db, rc);
   rc = sqlite3_step(st.get());
   if (rc == SQLITE_ROW) {
     if (first) {
@@ -111,7 +120,7 @@ Result queryText(sqlite3* db, const char* sql, std::string* first) {
     if (first) first->clear();
     return {};
   }
-  return sqliteFailure(db, rc);
+  return failure(db, rc);
 }
 
 // An empty database is fine (the table is created later); any other must
@@ -119,7 +128,7 @@ Result queryText(sqlite3* db, const char* sql, std::string* first) {
 Result checkSchema(sqlite3* db, bool* hasTable) {
   Stmt st;
   int rc = st.prepare(db, "SELECT name FROM sqlite_master WHERE type = 'table'");
-  if (rc != SQLITE_OK) return sqliteFailure(db, rc);
+  if (rc != SQLITE_OK) return readFailure(db, rc);
   bool found = false, others = false;
   while ((rc = sqlite3_step(st.get())) == SQLITE_ROW) {
     auto* name = reinterpret_cast<const char*>(sqlite3_column_text(st.get(), 0));
@@ -128,14 +137,14 @@ Result checkSchema(sqlite3* db, bool* hasTable) {
     else
       others = true;
   }
-  if (rc != SQLITE_DONE) return sqliteFailure(db, rc);
+  if (rc != SQLITE_DONE) return readFailure(db, rc);
   *hasTable = found;
   if (!found) return others ? corrupt("it has no settings table") : Result{};
 
   // The columns we read and write must exist, with the key as the only
   // primary key (replacing a row relies on it).
   rc = st.prepare(db, "SELECT name, pk FROM pragma_table_info('settings')");
-  if (rc != SQLITE_OK) return sqliteFailure(db, rc);
+  if (rc != SQLITE_OK) return readFailure(db, rc);
   int seen = 0;
   bool keyIsPk = false, otherPk = false;
   while ((rc = sqlite3_step(st.get())) == SQLITE_ROW) {
@@ -149,7 +158,7 @@ Result checkSchema(sqlite3* db, bool* hasTable) {
     else if (pk)
       otherPk = true;
   }
-  if (rc != SQLITE_DONE) return sqliteFailure(db, rc);
+  if (rc != SQLITE_DONE) return readFailure(db, rc);
   if (seen != 0x1f || !keyIsPk || otherPk) return corrupt("its settings table has the wrong columns");
   return {};
 }
@@ -196,7 +205,7 @@ bool decodeRow(sqlite3_stmt* st, std::string* key, Settings::Value* value) {
 Result loadAll(sqlite3* db, bool writable, std::unordered_map<std::string, Settings::Value>* out) {
   sqlite3_busy_timeout(db, kBusyTimeoutMs);
   std::string text;
-  if (Result r = queryText(db, "PRAGMA quick_check", &text); r.outcome != Outcome::Ok) return r;
+  if (Result r = queryText(db, "PRAGMA quick_check", &text, readFailure); r.outcome != Outcome::Ok) return r;
   if (text != "ok") return corrupt("integrity check: " + text);
 
   bool hasTable = false;
@@ -204,14 +213,14 @@ Result loadAll(sqlite3* db, bool writable, std::unordered_map<std::string, Setti
   if (hasTable) {
     Stmt st;
     int rc = st.prepare(db, "SELECT key, type, ival, fval, sval FROM settings");
-    if (rc != SQLITE_OK) return sqliteFailure(db, rc);
+    if (rc != SQLITE_OK) return readFailure(db, rc);
     std::string key;
     Settings::Value value;
     while ((rc = sqlite3_step(st.get())) == SQLITE_ROW) {
       if (!decodeRow(st.get(), &key, &value)) return corrupt("a row has values of the wrong type");
       (*out)[key] = std::move(value);
     }
-    if (rc != SQLITE_DONE) return sqliteFailure(db, rc);
+    if (rc != SQLITE_DONE) return readFailure(db, rc);
   }
   if (!writable) return {};
 

@@ -68,7 +68,7 @@ FrontendConfig parseFrontendConfig(const std::string& text, const std::string& f
   json root;
   try {
     root = json::parse(text);
-  } catch (const json::parse_error& e) {
+  } catch (const json::exception& e) {  // a syntax error, or a number beyond the range of a double
     std::string m = e.what();
     // "[json.exception.parse_error.101] parse error at line 3, column 5: ..."
     if (size_t p = m.find("] "); m.rfind("[json.", 0) == 0 && p != std::string::npos) m = m.substr(p + 2);
