@@ -1,0 +1,171 @@
+// The fault tests run the whole game in this process, started as the
+// executable starts it: the app's platform and module start-up, every game
+// component and scene, the stored settings on a folder of the test's own.
+// Frames are exactly 1/60 s, as in headless runs.
+//
+// The platform is started once per process. Most tests want it headless
+// (fast); the app-event tests want SDL's event pump, which needs the
+// off-screen platform. ctest runs every test in a process of its own; a test
+// whose kind of platform another test of the same process already started is
+// skipped with a note (run it alone, as ctest does).
+#pragma once
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "app/modules.h"
+#include "app/options.h"
+#include "app/platform.h"
+#include "engine/core/engine.h"
+#include "engine/core/log.h"
+#include "engine/core/template.h"
+#include "engine/core/time.h"
+#include "engine/sdk/sdk.h"
+#include "engine/store/settings.h"
+#include "game/game.h"
+
+namespace rf::faults {
+
+namespace fs = std::filesystem;
+
+class LogLines {
+ public:
+  LogLines() {
+    id_ = log::addSink([this](log::Level level, const std::string& l) {
+      std::lock_guard lock(mutex_);
+      lines_.push_back({level, l});
+    });
+  }
+  ~LogLines() { log::removeSink(id_); }
+  LogLines(const LogLines&) = delete;
+  LogLines& operator=(const LogLines&) = delete;
+
+  // The lines containing every one of `parts`.
+  std::vector<std::string> with(std::initializer_list<std::string> parts) const {
+    std::lock_guard lock(mutex_);
+    std::vector<std::string> out;
+    for (const auto& [level, l] : lines_) {
+      bool all = true;
+      for (const auto& p : parts) all = all && l.find(p) != std::string::npos;
+      if (all) out.push_back(l);
+    }
+    return out;
+  }
+  bool has(std::initializer_list<std::string> parts) const { return !with(parts).empty(); }
+  std::vector<std::string> errors() const {
+    std::lock_guard lock(mutex_);
+    std::vector<std::string> out;
+    for (const auto& [level, l] : lines_)
+      if (level == log::Level::Error) out.push_back(l);
+    return out;
+  }
+  // Everything, for failure messages.
+  std::string all() const {
+    std::lock_guard lock(mutex_);
+    std::string s;
+    for (const auto& [level, l] : lines_) s += std::string("  [") + log::levelName(level) + "] " + l + "\n";
+    return s;
+  }
+  void clear() {
+    std::lock_guard lock(mutex_);
+    lines_.clear();
+  }
+
+ private:
+  mutable std::mutex mutex_;
+  std::vector<std::pair<log::Level, std::string>> lines_;
+  int id_;
+};
+
+inline std::string readBytes(const fs::path& p) {
+  std::ifstream in(p, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+inline void writeBytes(const fs::path& p, const std::string& bytes) {
+  std::ofstream(p, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+enum class PlatformKind { Headless, Events };
+
+// The process's platform; nullptr when this process started the other kind.
+inline app::Platform* startGame(PlatformKind kind) {
+  static PlatformKind started = kind;
+  static app::Platform* platform = [kind] {
+    log::setStderrLevel(log::Level::Error);
+    static app::Options options;
+    options.headless = true;
+    // The off-screen video driver is the one way to SDL's event pump without
+    // a display; it renders too, so only the app-event tests use it.
+    options.render = kind == PlatformKind::Events;
+    static app::Platform p;
+    std::string error;
+    if (!p.init(options, error)) {
+      ADD_FAILURE() << "the platform did not start: " << error;
+      return static_cast<app::Platform*>(nullptr);
+    }
+    app::installModules(options, p);
+    game::registerGame({});
+    return &p;
+  }();
+  return started == kind ? platform : nullptr;
+}
+
+class GameTest : public ::testing::Test {
+ protected:
+  virtual PlatformKind platformKind() const { return PlatformKind::Headless; }
+
+  void SetUp() override {
+    platform_ = startGame(platformKind());
+    if (!platform_) GTEST_SKIP() << "this process started the other kind of platform; run this test alone";
+    const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+    dir_ = fs::path(::testing::TempDir()) /
+           ("ridgeflip_faults_" + std::string(info->name()) + "_" + std::to_string(::getpid()));
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    savedContent_ = contentDir();
+    Engine::get().reset();
+    sdk::reset();
+    settings().close();
+    settings().deleteAll();
+    log.clear();
+  }
+  void TearDown() override {
+    if (!platform_) return;
+    Engine::get().reset();
+    sdk::reset();
+    settings().close();
+    settings().deleteAll();
+    setContentDir(savedContent_);
+    clearTemplateCache();
+    std::error_code ec;
+    fs::permissions(dir_, fs::perms::owner_all, fs::perm_options::add, ec);
+    fs::remove_all(dir_, ec);
+  }
+
+  static void frames(int n) {
+    for (int i = 0; i < n; ++i) Engine::get().frame(1.0 / 60.0);
+  }
+  static void seconds(double s) { frames(static_cast<int>(s * 60.0 + 0.5)); }
+  static std::string scene() { return Engine::get().activeSceneName(); }
+
+  // The folder of this test; the stored settings live in dir()/data.
+  const fs::path& dir() const { return dir_; }
+  fs::path dataDir() const { return dir_ / "data"; }
+  fs::path database() const { return dataDir() / "settings.db"; }
+
+  app::Platform* platform_ = nullptr;
+  LogLines log;
+
+ private:
+  fs::path dir_;
+  std::string savedContent_;
+};
+
+}  // namespace rf::faults
