@@ -124,7 +124,9 @@ void GameController::start() {
   try {
     Level = instantiate(path);
   } catch (const TemplateError& e) {
-    log::error(std::string("GameController: the level cannot be built: ") + e.what());
+    // The scene is replaced at the end of this frame; no progress is stored.
+    log::error(std::string("GameController: the level cannot be built: ") + e.what() + "; back to the menu");
+    Engine::get().loadScene("Menu");
   }
   // 4. to 12.
   if (!Moto_ControllerInstance) Moto_ControllerInstance = Engine::get().findObjectOfType<Moto_Controller>();
