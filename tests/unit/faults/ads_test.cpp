@@ -1,0 +1,123 @@
+// The ad SDK stand-ins misbehaving the ways real SDKs do: events delivered
+// late, twice, after their scene is gone, or from another thread. A shown
+// rewarded video grants its reward once, only on its earned-reward event, and
+// nothing crashes. The game runs as a player starts it (splash, ad start-up).
+#include <thread>
+
+#include "engine/sdk/ads.h"
+#include "engine/sdk/fallback.h"
+#include "fixture.h"
+#include "game/ads/ads_manager.h"
+#include "game/play/keys.h"
+
+namespace rf::faults {
+namespace {
+
+namespace keys = game::keys;
+using game::AdsManager;
+
+class AdFaults : public GameTest {
+ protected:
+  // A returning player past the consent, with every ad loaded, in the menu.
+  AdsManager& startInMenu(bool primaryFilled = true) {
+    settings().setInt(keys::PrivacyPolicy, 1);
+    settings().setInt(keys::Score, 100);
+    Engine::get().loadSceneNow(0);
+    seconds(1);
+    Engine::get().loadSceneNow("Menu");
+    frames(2);
+    AdsManager* m = AdsManager::instance.get();
+    EXPECT_TRUE(m && m->rewardBasedVideo && m->rewardBasedVideo->isLoaded() == primaryFilled) << log.all();
+    return *m;
+  }
+  static int score() { return settings().getInt(keys::Score); }
+
+  // Raises the earned-reward event of `ad` from `threads` threads at once,
+  // `times` times each, as a misbehaving SDK might, then lets the main thread
+  // drain its queue.
+  static void earnedFromThreads(const std::shared_ptr<sdk::ads::RewardedAd>& ad, int threads, int times) {
+    std::vector<std::thread> ts;
+    for (int t = 0; t < threads; ++t)
+      ts.emplace_back([&] {
+        for (int i = 0; i < times; ++i) ad->OnUserEarnedReward.raise(*ad, sdk::ads::Reward{"Reward", 10});
+      });
+    for (auto& t : ts) t.join();
+    frames(2);
+  }
+};
+
+TEST_F(AdFaults, RepeatedEarnedEventsOfOneVideoGrantOneReward) {
+  AdsManager& m = startInMenu();
+  auto shown = m.rewardBasedVideo;
+  m.ShowRewardBasedVideo(3);
+  seconds(sdk::kRewardedSeconds + 0.5);
+  ASSERT_EQ(score(), 120) << log.all();
+
+  earnedFromThreads(shown, 4, 5);
+  EXPECT_EQ(score(), 120);
+  seconds(30);
+  earnedFromThreads(shown, 1, 1);
+  EXPECT_EQ(score(), 120) << "a late repeat grants nothing either";
+}
+
+TEST_F(AdFaults, NoRewardWithoutItsEventAndALateEventStillGrantsOnce) {
+  AdsManager& m = startInMenu();
+  sdk::setVideoWatched(false);
+  auto shown = m.rewardBasedVideo;
+  auto neverShown = m.rewardBasedVideoMedium;
+  m.ShowRewardBasedVideo(3);
+  seconds(sdk::kRewardedSeconds + 0.5);
+  EXPECT_EQ(score(), 100) << "closed without an earned reward";
+  earnedFromThreads(neverShown, 2, 2);
+  EXPECT_EQ(score(), 100) << "a video that was never shown";
+
+  // The earned event of the shown video arrives long after it closed, from
+  // the SDK's side: granted once.
+  seconds(30);
+  earnedFromThreads(shown, 3, 3);
+  EXPECT_EQ(score(), 120);
+}
+
+TEST_F(AdFaults, RewardArrivingAfterItsSceneIsGoneIsDroppedOrBankedWithoutACrash) {
+  AdsManager& m = startInMenu();
+  settings().setInt(keys::Levels, 0);
+  settings().setInt(keys::LevelsUnlocked, 1);
+  settings().setString(keys::Continue, "No");
+  Engine::get().loadSceneNow("GamePlay 1");
+  frames(2);
+
+  // A continue (code 2) whose level controller is gone by the time the video ends.
+  m.ShowRewardBasedVideo(2);
+  seconds(1);
+  Engine::get().loadSceneNow("Menu");
+  seconds(sdk::kRewardedSeconds);
+  EXPECT_TRUE(log.has({"reward 2 (continue) dropped"})) << log.all();
+  EXPECT_EQ(settings().getString(keys::Continue), "No");
+  EXPECT_EQ(scene(), "Menu");
+
+  // Gameplay coins (code 4) whose panel is gone: the coins are banked.
+  Engine::get().loadSceneNow("GamePlay 1");
+  frames(2);
+  m.ShowRewardBasedVideo(4);
+  seconds(1);
+  Engine::get().loadSceneNow("Menu");
+  seconds(sdk::kRewardedSeconds);
+  EXPECT_EQ(score(), 120);
+  EXPECT_EQ(Time::timeScale(), 1.0f);
+}
+
+TEST_F(AdFaults, FallbackCompletionDeliveredTwiceGrantsOnce) {
+  for (auto f : {sdk::Format::Rewarded, sdk::Format::Interstitial}) sdk::setOutcome(f, sdk::Outcome::NoFill);
+  AdsManager& m = startInMenu(false);
+  m.ShowRewardBasedVideo(3);
+  seconds(sdk::kRewardedSeconds + 0.5);
+  ASSERT_EQ(score(), 120) << log.all();
+  m.OnFallbackShowComplete(m.fallbackRewardedZone, sdk::fallback::CompletionState::Completed);
+  EXPECT_EQ(score(), 120);
+  // A completion without a shown video.
+  m.OnFallbackShowComplete(m.fallbackRewardedZone, sdk::fallback::CompletionState::Completed);
+  EXPECT_EQ(score(), 120);
+}
+
+}  // namespace
+}  // namespace rf::faults
