@@ -21,6 +21,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/core/object.h"
 #include "engine/sdk/ads.h"
@@ -195,6 +196,14 @@ class AdsManager : public Component,
   RewardedHandle makeRewarded(const std::string& unit);
 
   std::shared_ptr<sdk::ads::AdLoader> nativeLoader_;
+
+  // The rewarded videos shown and not rewarded yet. A video grants its reward
+  // once, on its own earned-reward event, however often or late the SDK
+  // raises it; a repeat, or the event of a video never shown, is dropped.
+  std::vector<std::weak_ptr<sdk::ads::Ad>> awaitingReward_;
+  bool fallbackAwaitingReward_ = false;
+  void showRewarded(const RewardedHandle& ad);
+  bool takeAwaitingReward(const Ad& sender);
 };
 
 }  // namespace rf::game

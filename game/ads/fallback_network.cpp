@@ -2,6 +2,8 @@
 // videos when no tier of the primary network has one loaded. The manager is
 // the fallback SDK's listener for initialization, loads and shows; the SDK
 // calls it on the main thread.
+#include <utility>
+
 #include "engine/core/log.h"
 #include "game/ads/ads_manager.h"
 
@@ -45,11 +47,13 @@ void AdsManager::ShowFallbackAds() {
 }
 
 void AdsManager::ShowFallbackRewardedVideo() {
+  fallbackAwaitingReward_ = true;
   sdk::fallback::show(fallbackRewardedZone, this);
 }
 
 void AdsManager::OnFallbackShowFailure(std::string adUnitId, ShowError error, std::string message) {
   log::warning("Error showing Ad Unit " + adUnitId + ": " + errorName(error) + " - " + message);
+  if (adUnitId == fallbackRewardedZone) fallbackAwaitingReward_ = false;
 }
 
 void AdsManager::OnFallbackShowStart(std::string) {}
@@ -57,7 +61,13 @@ void AdsManager::OnFallbackShowClick(std::string) {}
 
 void AdsManager::OnFallbackShowComplete(std::string adUnitId, CompletionState state) {
   if (adUnitId != fallbackRewardedZone) return;  // a finished interstitial needs nothing
+  // One reward a shown video: a repeated completion is dropped.
+  const bool awaiting = std::exchange(fallbackAwaitingReward_, false);
   if (state != CompletionState::Completed) return;
+  if (!awaiting) {
+    log::warning("Fallback rewarded video completed again or without a show, dropped");
+    return;
+  }
   log::info("Fallback rewarded video completed");
   GiveRewardsMine(rewardType);
   sdk::fallback::load(fallbackRewardedZone, this);

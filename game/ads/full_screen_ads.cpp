@@ -114,17 +114,32 @@ void AdsManager::RequestRewardBasedVideoLow() {
 void AdsManager::ShowRewardBasedVideo(int myrewardType) {
   rewardType = myrewardType;
   if (loadedAd(rewardBasedVideo)) {
-    rewardBasedVideo->show();
+    showRewarded(rewardBasedVideo);
     RequestRewardBasedVideo();
   } else if (loadedAd(rewardBasedVideoMedium)) {
-    rewardBasedVideoMedium->show();
+    showRewarded(rewardBasedVideoMedium);
     RequestRewardBasedVideoMedium();
   } else if (loadedAd(rewardBasedVideoLow)) {
-    rewardBasedVideoLow->show();
+    showRewarded(rewardBasedVideoLow);
     RequestRewardBasedVideoLow();
   } else {
     ShowFallbackRewardedVideo();
   }
+}
+
+void AdsManager::showRewarded(const RewardedHandle& ad) {
+  awaitingReward_.push_back(ad);
+  ad->show();
+}
+
+bool AdsManager::takeAwaitingReward(const Ad& sender) {
+  bool found = false;
+  std::erase_if(awaitingReward_, [&](const std::weak_ptr<Ad>& w) {
+    auto a = w.lock();
+    if (!found && a.get() == &sender) return found = true;
+    return !a;  // gone: it can raise nothing more
+  });
+  return found;
 }
 
 void AdsManager::HandleRewardedAdLoaded(Ad&, const EventArgs&) {
@@ -137,15 +152,20 @@ void AdsManager::HandleRewardedAdFailedToLoad(Ad&, const AdErrorEventArgs&) {
 void AdsManager::HandleRewardedAdOpening(Ad&, const EventArgs&) {
   log::info("HandleRewardedAdOpening event received");
 }
-void AdsManager::HandleRewardedAdFailedToShow(Ad&, const AdErrorEventArgs& e) {
+void AdsManager::HandleRewardedAdFailedToShow(Ad& sender, const AdErrorEventArgs& e) {
   log::warning("HandleRewardedAdFailedToShow event received with message: " + e.error.message);
+  takeAwaitingReward(sender);
 }
 void AdsManager::HandleRewardedAdClosed(Ad&, const EventArgs&) {
   log::info("HandleRewardedAdClosed event received");
 }
 
-void AdsManager::HandleUserEarnedReward(Ad&, const Reward& reward) {
+void AdsManager::HandleUserEarnedReward(Ad& sender, const Reward& reward) {
   log::info("HandleRewardedAdRewarded event received for " + amountText(reward.amount) + " " + reward.type);
+  if (!takeAwaitingReward(sender)) {
+    log::warning("rewarded video: an earned-reward event of a video not shown or rewarded already, dropped");
+    return;
+  }
   log::debug("rewarded video: user earned the reward");
   GiveRewardsMine(rewardType);
 }
