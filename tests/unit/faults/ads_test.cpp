@@ -18,8 +18,12 @@ using game::AdsManager;
 
 class AdFaults : public GameTest {
  protected:
+  void SetUp() override {
+    GameTest::SetUp();
+    AdsManager::isInitialized = false;  // a new start-up for each test of this process
+  }
   // A returning player past the consent, with every ad loaded, in the menu.
-  AdsManager& startInMenu(bool primaryFilled = true) {
+  AdsManager* startInMenu(bool primaryFilled = true) {
     settings().setInt(keys::PrivacyPolicy, 1);
     settings().setInt(keys::Score, 100);
     Engine::get().loadSceneNow(0);
@@ -27,8 +31,11 @@ class AdFaults : public GameTest {
     Engine::get().loadSceneNow("Menu");
     frames(2);
     AdsManager* m = AdsManager::instance.get();
-    EXPECT_TRUE(m && m->rewardBasedVideo && m->rewardBasedVideo->isLoaded() == primaryFilled) << log.all();
-    return *m;
+    if (!m || !m->rewardBasedVideo || m->rewardBasedVideo->isLoaded() != primaryFilled) {
+      ADD_FAILURE() << "the ads did not start as expected:\n" << log.all();
+      return nullptr;
+    }
+    return m;
   }
   static int score() { return settings().getInt(keys::Score); }
 
@@ -47,7 +54,9 @@ class AdFaults : public GameTest {
 };
 
 TEST_F(AdFaults, RepeatedEarnedEventsOfOneVideoGrantOneReward) {
-  AdsManager& m = startInMenu();
+  AdsManager* started = startInMenu();
+  ASSERT_TRUE(started);
+  AdsManager& m = *started;
   auto shown = m.rewardBasedVideo;
   m.ShowRewardBasedVideo(3);
   seconds(sdk::kRewardedSeconds + 0.5);
@@ -61,7 +70,9 @@ TEST_F(AdFaults, RepeatedEarnedEventsOfOneVideoGrantOneReward) {
 }
 
 TEST_F(AdFaults, NoRewardWithoutItsEventAndALateEventStillGrantsOnce) {
-  AdsManager& m = startInMenu();
+  AdsManager* started = startInMenu();
+  ASSERT_TRUE(started);
+  AdsManager& m = *started;
   sdk::setVideoWatched(false);
   auto shown = m.rewardBasedVideo;
   auto neverShown = m.rewardBasedVideoMedium;
@@ -79,7 +90,9 @@ TEST_F(AdFaults, NoRewardWithoutItsEventAndALateEventStillGrantsOnce) {
 }
 
 TEST_F(AdFaults, RewardArrivingAfterItsSceneIsGoneIsDroppedOrBankedWithoutACrash) {
-  AdsManager& m = startInMenu();
+  AdsManager* started = startInMenu();
+  ASSERT_TRUE(started);
+  AdsManager& m = *started;
   settings().setInt(keys::Levels, 0);
   settings().setInt(keys::LevelsUnlocked, 1);
   settings().setString(keys::Continue, "No");
@@ -108,7 +121,9 @@ TEST_F(AdFaults, RewardArrivingAfterItsSceneIsGoneIsDroppedOrBankedWithoutACrash
 
 TEST_F(AdFaults, FallbackCompletionDeliveredTwiceGrantsOnce) {
   for (auto f : {sdk::Format::Rewarded, sdk::Format::Interstitial}) sdk::setOutcome(f, sdk::Outcome::NoFill);
-  AdsManager& m = startInMenu(false);
+  AdsManager* started = startInMenu(false);
+  ASSERT_TRUE(started);
+  AdsManager& m = *started;
   m.ShowRewardBasedVideo(3);
   seconds(sdk::kRewardedSeconds + 0.5);
   ASSERT_EQ(score(), 120) << log.all();

@@ -104,15 +104,17 @@ inline app::Platform* startGame(PlatformKind kind) {
     // The off-screen video driver is the one way to SDL's event pump without
     // a display; it renders too, so only the app-event tests use it.
     options.render = kind == PlatformKind::Events;
-    static app::Platform p;
+    // Never destroyed: shutting SDL and the GL context down from a static
+    // destructor would race the other modules' own statics at exit.
+    auto* p = new app::Platform;
     std::string error;
-    if (!p.init(options, error)) {
+    if (!p->init(options, error)) {
       ADD_FAILURE() << "the platform did not start: " << error;
       return static_cast<app::Platform*>(nullptr);
     }
-    app::installModules(options, p);
+    app::installModules(options, *p);
     game::registerGame({});
-    return &p;
+    return p;
   }();
   return started == kind ? platform : nullptr;
 }

@@ -4,6 +4,7 @@
 // values, the game runs in memory, says so, and the file is left alone.
 #include <sys/wait.h>
 
+#include <cstdio>
 #include <cstring>
 
 #include "fixture.h"
@@ -88,59 +89,66 @@ TEST_F(BadSettings, CorruptDatabaseIsMovedAsideAndTheGameStartsOnDefaultsThatAre
   }
 }
 
-// Runs `check` as an unprivileged user when we are root (root writes
-// anywhere), in a child process; returns what the check reported.
-std::string asUnprivileged(const std::function<std::string()>& check) {
-  if (::geteuid() != 0) return check();
-  int fds[2];
-  if (::pipe(fds) != 0) return "pipe failed";
+// Root writes anywhere, so as root this test runs again in a fresh process of
+// its own as an unprivileged user ("nobody"), and passes when that run
+// passes. Not forked in place: this process has threads (the SDK worker, the
+// settings writer) that a forked child would lack.
+enum class Rerun { NotNeeded, Done, Impossible };
+constexpr int kCannotRun = 77;
+
+Rerun rerunUnprivileged() {
+  if (::geteuid() != 0) return Rerun::NotNeeded;
+  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+  const std::string filter = std::string("--gtest_filter=") + info->test_suite_name() + "." + info->name();
+  std::fflush(nullptr);
   pid_t pid = ::fork();
   if (pid == 0) {
-    ::close(fds[0]);
-    std::string r;
-    if (::setgid(65534) != 0 || ::setuid(65534) != 0)
-      r = std::string("cannot become nobody: ") + std::strerror(errno);
-    else
-      r = check();
-    (void)!::write(fds[1], r.data(), r.size());
-    ::_exit(0);
+    if (::setgid(65534) != 0 || ::setuid(65534) != 0) {
+      std::fprintf(stderr, "cannot become an unprivileged user: %s\n", std::strerror(errno));
+      ::_exit(kCannotRun);
+    }
+    const char* argv[] = {"test_faults", filter.c_str(), nullptr};
+    ::execv("/proc/self/exe", const_cast<char**>(argv));
+    std::fprintf(stderr, "an unprivileged user cannot run this test program: %s\n", std::strerror(errno));
+    ::_exit(kCannotRun);
   }
-  ::close(fds[1]);
-  std::string out;
-  char buf[512];
-  for (ssize_t n; (n = ::read(fds[0], buf, sizeof buf)) > 0;) out.append(buf, static_cast<size_t>(n));
-  ::close(fds[0]);
   int status = 0;
   ::waitpid(pid, &status, 0);
-  if (!WIFEXITED(status)) out += " (the check did not finish: status " + std::to_string(status) + ")";
-  return out;
+  if (WIFEXITED(status) && WEXITSTATUS(status) == kCannotRun) return Rerun::Impossible;
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+      << "the unprivileged run failed (status " << status << "); its output is above";
+  return Rerun::Done;
 }
 
 TEST_F(BadSettings, ReadOnlyDatabaseKeepsItsValuesAndTheGameRunsInMemoryAndSaysSo) {
+  switch (rerunUnprivileged()) {
+    case Rerun::Done:
+      return;
+    case Rerun::Impossible:
+      GTEST_SKIP() << "running as root, and no unprivileged run is possible here";
+    case Rerun::NotNeeded:
+      break;
+  }
   const std::string good = progressDatabase(dataDir());
   fs::permissions(database(), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
   fs::permissions(dataDir(), fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |
                                  fs::perms::group_exec | fs::perms::others_read | fs::perms::others_exec);
-  fs::permissions(dir(), fs::perms::others_read | fs::perms::others_exec, fs::perm_options::add);
 
-  const std::string failure = asUnprivileged([&]() -> std::string {
-    Settings& st = settings();
-    if (st.open(dataDir().string())) return "the store says it is persistent";
-    if (st.getInt(keys::Levels) != 4 || st.getInt(keys::Score) != 310 ||
-        st.getFloat(keys::MusicVolume) != 0.25f)
-      return "the stored values were not read";
-    if (!log.has({"kept in memory only", "read-only"})) return "no log line says so:\n" + log.all();
-    Engine::get().loadSceneNow("Menu");
-    seconds(2);
-    if (scene() != "Menu") return "the menu is not running";
-    st.setInt(keys::Score, 999);
-    if (st.getInt(keys::Score) != 999) return "writes do not work in memory";
-    st.flush();
-    st.close();
-    if (readBytes(database()) != good) return "the read-only file changed";
-    return "";
-  });
-  EXPECT_EQ(failure, "");
+  Settings& st = settings();
+  EXPECT_FALSE(st.open(dataDir().string())) << "the store must not claim to save";
+  EXPECT_EQ(st.getInt(keys::Levels), 4);
+  EXPECT_EQ(st.getInt(keys::Score), 310);
+  EXPECT_EQ(st.getFloat(keys::MusicVolume), 0.25f);
+  EXPECT_TRUE(log.has({"kept in memory only", "read-only"})) << log.all();
+
+  Engine::get().loadSceneNow("Menu");
+  seconds(2);
+  EXPECT_EQ(scene(), "Menu");
+  st.setInt(keys::Score, 999);
+  EXPECT_EQ(st.getInt(keys::Score), 999) << "writes work in memory";
+  st.flush();
+  st.close();
+  EXPECT_EQ(readBytes(database()), good) << "the read-only file is left alone";
 }
 
 }  // namespace
