@@ -4,6 +4,7 @@
 // does not depend on theirs. A reward whose screen is gone: codes 1 and 2
 // are logged and dropped; codes 3 and 4 still add the 20 coins to "Score"
 // (code 4 also restores time scale 1), without text or sound.
+#include <limits>
 #include <string>
 
 #include "engine/core/engine.h"
@@ -33,8 +34,11 @@ bool callNamed(Component& c, std::string_view method, const CallArg& arg) {
   return false;
 }
 
+// Held at the largest int rather than overflowing on a damaged store.
 void add20ToScore() {
-  settings().setInt("Score", settings().getInt("Score") + 20);
+  const int score = settings().getInt("Score");
+  settings().setInt(
+      "Score", score > std::numeric_limits<int>::max() - 20 ? std::numeric_limits<int>::max() : score + 20);
 }
 
 // Passes a temporary object named `action` to the level controller's button

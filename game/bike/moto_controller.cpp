@@ -173,7 +173,7 @@ void Moto_Controller::payFlip(int& counter, const char* logText, const char* key
     flipText->setColor(Color::green());
     flipText->object().setActive(true);
   }
-  int score = st.getInt(keys::Score) + 10;
+  int score = keys::addCoins(st.getInt(keys::Score), 10);
   st.setInt(keys::Score, score);
   if (Text* total = gc ? gc->totalCoinsText : nullptr) total->setText(std::to_string(score));
   invoke("FlipSuccessTextHide", 2);

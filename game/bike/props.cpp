@@ -109,7 +109,7 @@ void ScoreScript::onTriggerEnter(const Contact& contact) {
     st.setInt(keys::levelsCoin, gc->LevelsCoin);
     if (gc->scoreText) gc->scoreText->setText(std::to_string(gc->LevelsCoin));
   }
-  st.setInt(keys::Score, st.getInt(keys::Score) + 1);
+  st.setInt(keys::Score, keys::addCoins(st.getInt(keys::Score), 1));
   if (gc && gc->totalCoinsText) gc->totalCoinsText->setText(std::to_string(st.getInt(keys::Score)));
   // Hidden, the coin hears no more contacts of this delivery: it pays once
   // however many colliders of the bike enter it together.

@@ -125,7 +125,7 @@ void MainMenu::OnClickCoinsPlusButton(int x) {
 
 void MainMenu::ad20Coins() {
   Settings& st = settings();
-  int coins = st.getInt(keys::Score) + 20;
+  int coins = keys::addCoins(st.getInt(keys::Score), 20);
   st.setInt(keys::Score, coins);
   showCoinBalance(coins);
   if (SoundManager* sm = SoundManager::Instance.get()) sm->CoinsCollectionSound();

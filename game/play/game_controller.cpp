@@ -374,7 +374,7 @@ void GameController::update() {
 
 void GameController::add20Coins() {
   Settings& st = settings();
-  st.setInt(keys::Score, st.getInt(keys::Score) + 20);
+  st.setInt(keys::Score, keys::addCoins(st.getInt(keys::Score), 20));
   if (totalCoinsText) totalCoinsText->setText(std::to_string(st.getInt(keys::Score)));
   if (SoundManager* sm = SoundManager::Instance.get()) sm->CoinsCollectionSound();
 }

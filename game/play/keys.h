@@ -3,6 +3,8 @@
 // of each key are written beside it.
 #pragma once
 
+#include <limits>
+
 namespace rf::game::keys {
 
 inline constexpr const char* Levels = "Levels";                  // int: 0-based level to play; 30 = after the last
@@ -33,5 +35,12 @@ inline constexpr const char* Soundtype = "Soundtype";            // int 1/2: mus
 inline constexpr const char* PrivacyPolicy = "PrivacyPolicy";    // int 1 once consent was given
 inline constexpr const char* NetworkOffFromSplash = "Network-Off-From Splash";  // int 0/1
 inline constexpr const char* NetworkOffInGame = "Network-Off-InGame";           // int 0/1
+
+// A coin balance plus `coins`, held at the largest int rather than
+// overflowing: a damaged or edited store may hold any balance.
+inline int addCoins(int balance, int coins) {
+  constexpr int kMax = std::numeric_limits<int>::max();
+  return balance > kMax - coins ? kMax : balance + coins;
+}
 
 }  // namespace rf::game::keys
