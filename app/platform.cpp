@@ -1,6 +1,8 @@
 // The platform: SDL, the window, the GL context, events and the swap.
 #include "app/platform.h"
 
+#include <GLES3/gl3.h>
+
 #include <cstdlib>
 
 #include "engine/core/log.h"
@@ -152,7 +154,13 @@ bool Platform::pumpEvents() {
 }
 
 void Platform::present() {
-  if (window_ && gl_) SDL_GL_SwapWindow(window_);
+  if (!window_ || !gl_) return;
+  SDL_GL_SwapWindow(window_);
+  // Off-screen, the swap of a pbuffer neither flushes nor waits: without
+  // this the software driver queues every frame's commands and memory grows
+  // by about a megabyte a frame. Waiting for the frame is what a display's
+  // swap does too.
+  if (headless_) glFinish();
 }
 
 }  // namespace rf::app
