@@ -65,10 +65,17 @@ std::string renderOverview(const Options& o, Platform& platform) {
   cam->orthographic = true;
   cam->orthographicSize = std::max(h * 0.5f, w * 0.5f / aspect);
   cam->nearClipPlane = 0.1f;
-  cam->farClipPlane = (hi.z - lo.z) + 100;
+  cam->farClipPlane = (hi.z - lo.z) + 60;  // 10 past the level: the scene's far scenery stays out
 
+  // No distance fog: seen from this far, the ends of a long track would fade
+  // into the sky.
+  render::Environment& env = render::environment();
+  const float fogStart = env.fogStart, fogEnd = env.fogEnd;
+  env.fogEnd = env.fogStart;
   RenderTexture image(imgW, imgH, 24);
   cam->renderInto(image);
+  env.fogStart = fogStart;
+  env.fogEnd = fogEnd;
   std::vector<uint8_t> px = image.readPixels();
   if (px.empty()) return "the overview image could not be drawn";
   std::vector<uint8_t> top(px.size());

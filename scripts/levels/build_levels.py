@@ -3,6 +3,8 @@
 descriptions below (Level_0.json is hand-made and left alone).
 
 usage: scripts/levels/build_levels.py [INDEX ...]   (default: all)
+       scripts/levels/build_levels.py --labels   (one label a level, for the contact sheet)
+       scripts/levels/build_levels.py --readme   (the README's level table)
 
 Each level function lays out its track along x in riding order. Checkpoints
 stand where the floor is at height 0 for 3 m after them (a continue puts the
@@ -12,6 +14,7 @@ checkpoint of the levels with a fixed respawn height (indexes 21, 23, 26 and
 it on its wheels.
 """
 
+import math
 import os
 import sys
 
@@ -90,228 +93,269 @@ def level(index, title, hint):
 
 # ----------------------------------------------------------------- levels --
 
+def run(h, deg):
+    """The length of a slope that climbs h at deg degrees."""
+    return h / math.tan(math.radians(deg))
+
+
+def hill(x, h, up, top, down):
+    """Surface points of a hill: up at `up` degrees, `top` flat, down at `down`."""
+    x1 = x + run(h, up)
+    x2 = x1 + top
+    return [(x, 0), (x1, h), (x2, h), (x2 + run(h, down), 0)]
+
+
 @level(1, "Dune Dash", "The clock is short: keep the throttle open over the dunes.")
 def dune_dash(L):
-    L.ground(-20, 640, material="Sand")
-    L.table(45, 1.5, 15, 10, 15, material="Sand")
-    L.table(95, 2.5, 20, 14, 20, material="Sand")
-    L.checkpoint(150)
-    L.bumps(175, 3, 0.5, 14, material="Sand")
-    L.speed_zone(228, 12)
-    L.profile([(262, 0), (278.5, 6), (300, 6), (322.4, 0)], material="Sand", name="Dune")
-    L.checkpoint(360)
-    L.kicker(390, 2, 25)
-    L.table(450, 3, 20, 20, 20, material="Sand")
-    L.finish(560)
-    desert(L, -10, 600, seed=3)
-    L.spinner(120, z=9)
-    L.spinner(410, z=12)
+    L.ground(-20, 760, material="Sand")
+    L.hill(40, 4, 13, 12, 13, material="Sand", name="Dune")
+    L.hill(112, 7, 16, 14, 14, material="Sand", name="Dune")
+    L.checkpoint(205)
+    L.speed_zone(218, 12)
+    L.hill(250, 10, 18, 20, 16, material="Sand", name="BigDune")
+    L.hill(360, 5, 14, 14, 14, material="Sand", name="Dune")
+    L.checkpoint(450)
+    L.kicker(478, 2, 25)
+    L.hill(540, 8, 16, 22, 15, material="Sand", name="Dune")
+    L.finish(680)
+    desert(L, -10, 740, seed=3)
+    L.spinner(190, z=9)
+    L.spinner(430, z=12)
 
 
-@level(2, "Mirror Yard", "Take the big kicker flat out and lean forward as you leave it.")
+@level(2, "Mirror Yard", "Take the ramp tower flat out and lean forward as you leave it.")
 def mirror_yard(L):
-    L.ground(-20, 320, material="DarkGrey", mirror=(16, 40))
+    L.ground(-20, 330, material="DarkGrey", mirror=(16, 40))
     L.mirror(16, length=24)
     L.coin(20, 1.1, count=5)
     L.pipe(62)
     L.checkpoint(92)
-    L.kicker(112, 3, 30)
-    L.checkpoint(185)
-    L.table(205, 1.2, 12, 12, 12, material="Metal")
-    L.coin(212, 2.3, count=3, step=(3, 0))
-    L.finish(255)
-    yard(L, -10, 300, seed=5)
+    L.profile([(110, 0), (110 + run(4, 20), 4), (155, 4), (155, 0)], material="Metal", name="Tower",
+              comment="A ramp tower: up to a 4 m deck with the kicker at its end and a sheer drop behind.")
+    L.kicker(155 - 11.196, 3, 30, base=4)
+    L.checkpoint(225)
+    L.table(245, 1.2, 12, 12, 12, material="Metal")
+    L.coin(252, 2.3, count=3, step=(3, 0))
+    L.finish(295)
+    yard(L, -10, 310, seed=5)
 
 
 @level(3, "Domino Dunes", "Three coins and a long way: one waits on top of the mesa.")
 def domino_dunes(L):
-    L.ground(-20, 880, material="Sand")
+    L.ground(-20, 960, material="Sand")
     L.chain(24)
     L.coin(48, 1.1)
-    L.table(70, 2, 15, 20, 15, material="Sand")
-    L.checkpoint(130)
-    L.profile([(150, 0), (163.7, 5), (205, 5), (205, 0)], material="Rock", name="Mesa",
-              comment="A mesa with a sheer drop at its end.")
-    L.coin(185, 6.1)
-    L.speed_zone(255, 12)
+    L.hill(80, 10, 20, 60, 25, material="Rock", name="Mesa")
+    L.coin(150, 11.1)
+    L.checkpoint(230)
+    L.speed_zone(250, 12)
     L.kicker(300, 2.5, 25)
     L.checkpoint(380)
-    L.bumps(410, 3, 0.5, 14, material="Sand")
-    L.table(480, 3, 20, 30, 20, material="Sand")
-    L.chain(560)
-    L.profile([(610, 0), (632.4, 6), (662.4, 6), (684.8, 0)], material="Sand", name="Dune")
-    L.coin(730, 1.1)
-    L.finish(790)
-    desert(L, -10, 840, seed=7)
+    L.chain(400)
+    L.hill(430, 6, 15, 18, 15, material="Sand", name="Dune")
+    L.hill(520, 9, 17, 25, 16, material="Sand", name="Dune")
+    L.checkpoint(650)
+    L.bumps(670, 3, 0.5, 14, material="Sand")
+    L.table(730, 3, 20, 30, 20, material="Sand")
+    L.coin(810, 1.1)
+    L.finish(860)
+    desert(L, -10, 940, seed=7)
 
 
 @level(4, "Fan Kicker", "Lean back as the bike leaves the kicker, then let go.")
 def fan_kicker(L):
-    L.ground(-20, 260, material="DarkGrey")
+    L.ground(-20, 270, material="DarkGrey")
     L.coin(18, 1.1, count=5)
     L.checkpoint(55)
-    L.kicker(80, 3, 30)
-    L.mine(98, count=3, step=1.5)
-    L.checkpoint(150)
-    L.table(168, 1, 10, 8, 10, material="Metal")
-    L.finish(210)
-    yard(L, -10, 240, seed=2)
+    L.profile([(65, 0), (65 + run(2, 15), 2), (110, 2), (110, 0)], material="Metal", name="Dock",
+              comment="A loading dock with the kicker at its end.")
+    L.kicker(110 - 11.196, 3, 30, base=2)
+    L.mine(118, count=4, step=1.5)
+    L.checkpoint(175)
+    L.table(193, 1, 10, 8, 10, material="Metal")
+    L.finish(235)
+    yard(L, -10, 250, seed=2)
     L.fan(40, z=7)
-    L.fan(125, z=6)
+    L.fan(130, z=6)
 
 
-@level(5, "Switchback", "A switch on the ground opens the wall: ride over it, then flip on both kickers.")
+@level(5, "Switchback", "Climb the steps, ride over the switch that opens the wall, flip on both kickers.")
 def switchback(L):
-    L.ground(-20, 470)
+    L.ground(-20, 780)
     L.speed_zone(16, 12)
     L.kicker(55, 3, 30)
     L.checkpoint(125)
-    L.table(140, 1.5, 15, 6, 15)
-    L.switch(170, barrier_x=182)
-    L.kicker(205, 3, 30)
-    L.checkpoint(275)
-    L.table(300, 2.5, 20, 20, 20)
-    L.bumps(350, 2, 0.5, 14)
-    L.finish(410)
-    meadow(L, -10, 450, seed=11)
+    s = run(3, 20)
+    L.profile([(150, 0), (150 + s, 3), (168, 3), (168 + s, 6), (186, 6), (186 + s, 9), (215, 9), (215 + run(9, 20), 0)],
+              name="Steps", comment="Three steps up and a long way down.")
+    L.switch(262, barrier_x=277)
+    L.kicker(305, 3, 30)
+    L.checkpoint(380)
+    L.hill(405, 5, 16, 16, 16, name="Hill")
+    L.bumps(470, 2, 0.5, 14)
+    L.checkpoint(520)
+    L.valley(540, 4, 14, 20, 14, name="Valley")
+    L.hill(620, 8, 18, 20, 16, name="Hill")
+    L.finish(720)
+    meadow(L, -10, 760, seed=11)
 
 
-@level(6, "Oasis Trek", "Seven coins across the big dunes; the oasis marks the half-way point.")
+@level(6, "Oasis Trek", "Seven coins across the great dune; the oasis lies in the hollow behind it.")
 def oasis_trek(L):
-    L.ground(-20, 1080, material="Sand")
+    L.ground(-20, 1180, material="Sand")
     L.coin(30, 1.1, count=2, step=(4, 0))
     L.table(60, 3, 18, 25, 18, material="Sand")
     L.coin(90, 4.1)
     L.checkpoint(140)
-    L.profile([(160, 0), (182, 8), (215, 8), (245, 0)], material="Sand", name="Dune")
-    L.coin(200, 9.1)
-    L.speed_zone(280, 12)
-    L.kicker(320, 3, 25)
-    L.checkpoint(420)
-    L.water(450, z=8)
-    L.coin(455, 1.1)
-    L.bumps(490, 3, 0.6, 16, material="Sand")
-    L.table(580, 4, 20, 40, 20, material="Sand")
-    L.coin(610, 5.1)
-    L.checkpoint(700)
-    L.profile([(730, 0), (757.5, 10), (790, 10), (827.3, 0)], material="Sand", name="BigDune")
-    L.kicker(880, 2.5, 25)
-    L.coin(960, 1.1)
-    L.finish(1000)
-    desert(L, -10, 1040, seed=13)
+    L.hill(160, 15, 18, 30, 14, material="Sand", name="GreatDune")
+    L.coin(220, 16.1)
+    L.checkpoint(330)
+    L.dip([(350, 0), (350 + run(3, 12), -3), (400, -3), (400 + run(3, 12), 0)], material="Sand", name="Hollow",
+          comment="The oasis hollow.")
+    L.water(385, z=7)
+    L.coin(390, -1.9)
+    L.speed_zone(440, 12)
+    L.kicker(480, 3, 25)
+    L.checkpoint(580)
+    L.bumps(600, 3, 0.6, 16, material="Sand")
+    L.table(680, 4, 20, 40, 20, material="Sand")
+    L.coin(710, 5.1)
+    L.checkpoint(790)
+    L.hill(820, 11, 20, 30, 16, material="Sand", name="BigDune")
+    L.kicker(960, 2.5, 25)
+    L.coin(1050, 1.1)
+    L.finish(1100)
+    desert(L, -10, 1160, seed=13)
 
 
-@level(7, "Night Double", "Two big kickers: a front flip on one, a back flip on the other.")
-def night_double(L):
-    L.ground(-20, 760, material="DarkGrey")
-    L.table(30, 1.5, 15, 10, 15, material="Metal")
+@level(7, "Twin Dunes", "Two dunes, a kicker on each: a front flip off one, a back flip off the other.")
+def twin_dunes(L):
+    L.ground(-20, 1060, material="Sand")
+    L.table(30, 1.5, 15, 10, 15, material="Sand")
     L.pipe(75)
     L.checkpoint(110)
-    L.kicker(140, 4, 35)
-    L.checkpoint(230)
-    L.speed_zone(250, 12)
-    L.table(290, 3, 20, 25, 20, material="Metal")
-    L.checkpoint(380)
-    L.kicker(410, 4, 35)
-    L.checkpoint(500)
-    L.bumps(520, 3, 0.5, 14, material="Metal")
-    L.table(600, 2, 15, 20, 15, material="Metal")
-    L.finish(690)
-    yard(L, -10, 740, seed=17)
+    x = 135 + run(6, 16)
+    L.profile([(135, 0), (x, 6), (x + 36, 6), (x + 36 + run(6, 12), 0)], material="Sand", name="Dune", smooth=3,
+              comment="A dune with a kicker at the end of its top.")
+    L.kicker(x + 36 - 3 - 11.196, 3, 30, base=6)
+    L.checkpoint(310)
+    L.speed_zone(330, 12)
+    L.table(370, 3, 20, 25, 20, material="Sand")
+    L.checkpoint(460)
+    x = 485 + run(6, 16)
+    L.profile([(485, 0), (x, 6), (x + 36, 6), (x + 36 + run(6, 12), 0)], material="Sand", name="Dune", smooth=3,
+              comment="A dune with a kicker at the end of its top.")
+    L.kicker(x + 36 - 3 - 11.196, 3, 30, base=6)
+    L.checkpoint(660)
+    L.bumps(680, 3, 0.5, 14, material="Sand")
+    L.hill(760, 7, 16, 20, 16, material="Sand", name="Dune")
+    L.checkpoint(880)
+    L.hill(900, 10, 18, 20, 16, material="Sand", name="Dune")
+    L.finish(1010)
+    desert(L, -10, 1040, seed=17)
 
 
-@level(8, "Minefield", "Mines lie between the tables: fly over them at full speed.")
+@level(8, "Minefield", "Mines lie between the stacks: fly over them at full speed.")
 def minefield(L):
-    L.ground(-20, 420)
+    L.ground(-20, 440, material="DarkGrey")
     L.coin(20, 1.1)
     e = L.kicker(40, 2, 25)
     L.mine(e + 6, count=4, step=1.6)
     L.coin(80, 1.1)
     L.checkpoint(100)
-    L.table(120, 2.5, 20, 10, 20)
+    L.table(120, 2.5, 20, 10, 20, material="Metal")
     L.mine(131, 2.5, count=2, step=1.6)
     L.coin(175, 1.1)
     L.checkpoint(195)
-    L.kicker(220, 3, 30)
-    L.mine(240, count=4, step=2)
-    L.checkpoint(300)
-    L.coin(320, 1.1)
-    L.finish(360)
-    meadow(L, -10, 400, seed=19)
+    L.profile([(205, 0), (205 + run(3, 18), 3), (247, 3), (247, 0)], material="Metal", name="Stack",
+              comment="A stack with the kicker at its end.")
+    L.kicker(247 - 11.196, 3, 30, base=3)
+    L.mine(256, count=6, step=2)
+    L.checkpoint(330)
+    L.coin(350, 1.1)
+    L.finish(390)
+    yard(L, -10, 420, seed=19)
 
 
-@level(9, "Pipeline", "Pipes and speed strips: press the throttle again after each strip.")
+@level(9, "Pipeline", "The pipes run along a raised deck: press the throttle again after each speed strip.")
 def pipeline(L):
-    L.ground(-20, 1000)
+    L.ground(-20, 1180)
     L.pipe(30)
     L.speed_zone(60, 12)
-    L.table(100, 2, 15, 15, 15)
-    L.checkpoint(160)
-    L.pipe(180)
-    L.kicker(230, 2.5, 25)
-    L.checkpoint(320)
-    L.chain(340)
-    L.profile([(370, 0), (392, 8), (420, 8), (450, 0)], name="Hill")
-    L.speed_zone(480, 12)
-    L.pipe(520)
-    L.checkpoint(560)
-    L.bumps(580, 3, 0.5, 14)
-    L.table(650, 3, 20, 30, 20)
-    L.pipe(740)
-    L.checkpoint(780)
-    L.kicker(800, 3, 30)
-    L.finish(900)
-    meadow(L, -10, 960, seed=23)
-    L.blimp(-60, y=18, z=45)
+    L.profile([(100, 0), (100 + run(6, 18), 6), (250, 6), (250 + run(6, 16), 0)], name="Deck",
+              comment="A raised deck carrying a pipe.")
+    L.pipe(150, 6)
+    L.checkpoint(300)
+    L.kicker(330, 2.5, 25)
+    L.checkpoint(420)
+    L.chain(440)
+    L.hill(470, 10, 20, 28, 16, name="Hill")
+    L.speed_zone(580, 12)
+    L.pipe(620)
+    L.checkpoint(660)
+    L.bumps(680, 3, 0.5, 14)
+    L.profile([(750, 0), (750 + run(5, 18), 5), (890, 5), (890 + run(5, 16), 0)], name="Deck")
+    L.pipe(800, 5)
+    L.checkpoint(940)
+    L.kicker(960, 3, 30)
+    L.finish(1080)
+    meadow(L, -10, 1160, seed=23)
+    L.blimp(-60, y=9, z=20)
 
 
 @level(10, "Pinwheel Park", "Five coins, a front flip and the clock: don't stop to watch the pinwheels.")
 def pinwheel_park(L):
-    L.ground(-20, 860)
+    L.ground(-20, 1040)
     L.coin(25, 1.1, count=2, step=(3, 0))
-    L.table(50, 2, 15, 15, 15)
+    L.hill(50, 4, 15, 15, 15, name="Hill")
     L.checkpoint(110)
     L.kicker(140, 3, 30)
     L.checkpoint(220)
     L.chain(240)
     L.coin(260, 1.1)
-    L.profile([(290, 0), (311, 7), (340, 7), (366, 0)], name="Hill")
-    L.coin(325, 8.1)
-    L.checkpoint(420)
-    L.bumps(440, 3, 0.5, 14)
-    L.table(520, 3, 20, 20, 20)
-    L.coin(600, 1.1)
-    L.checkpoint(640)
-    L.kicker(670, 2.5, 25)
-    L.finish(780)
-    meadow(L, -10, 820, seed=29)
-    for x in (60, 180, 300, 460, 620):
+    L.hill(290, 12, 20, 30, 20, name="Hill")
+    L.coin(340, 13.1)
+    L.spinner(340, z=6, y=12)
+    L.checkpoint(440)
+    L.bumps(460, 3, 0.5, 14)
+    L.hill(540, 7, 18, 24, 18, name="Hill")
+    L.spinner(580, z=6, y=7)
+    L.coin(640, 1.1)
+    L.checkpoint(680)
+    L.kicker(710, 2.5, 25)
+    L.checkpoint(800)
+    L.valley(820, 5, 15, 25, 15, name="Valley")
+    L.hill(900, 6, 16, 20, 16, name="Hill")
+    L.finish(990)
+    meadow(L, -10, 1020, seed=29)
+    for x in (60, 180, 470, 760):
         L.spinner(x, z=9 + (x % 4))
 
 
-@level(11, "Ridge Run", "Rollers throw the bike around at full speed: ease off before them.")
+@level(11, "Ridge Run", "Rollers throw the bike at full speed: brake before them.")
 def ridge_run(L):
-    L.ground(-20, 900, material="Rock")
+    L.ground(-20, 960, material="Rock")
     L.coin(30, 1.1)
     L.table(50, 2, 15, 15, 15, material="Rock")
     L.checkpoint(110)
     L.bumps(130, 4, 0.8, 10, material="Rock")
     L.coin(200, 1.1)
-    L.profile([(220, 0), (245, 9), (275, 9), (300, 0)], material="Rock", name="Ridge")
-    L.coin(260, 10.1)
-    L.checkpoint(360)
-    L.kicker(390, 2.5, 25)
-    L.coin(470, 1.1)
-    L.checkpoint(520)
-    L.bumps(540, 5, 0.6, 12, material="Rock")
-    L.profile([(630, 0), (650, 6), (670, 6), (690, 0)], material="Rock", name="Ridge")
-    L.coin(720, 1.1)
-    L.finish(800)
-    rocks(L, -10, 860, seed=31)
+    L.profile([(220, 0), (245, 9), (262, 13), (285, 6), (300, 10), (330, 0)], material="Rock", name="Ridge",
+              comment="A jagged ridge.")
+    L.coin(260, 14.1)
+    L.checkpoint(390)
+    L.kicker(420, 2.5, 25)
+    L.coin(500, 1.1)
+    L.checkpoint(550)
+    L.bumps(570, 5, 0.6, 12, material="Rock")
+    L.profile([(660, 0), (685, 9), (700, 12), (725, 5), (745, 8), (770, 0)], material="Rock", name="Ridge")
+    L.coin(800, 1.1)
+    L.finish(860)
+    rocks(L, -10, 940, seed=31)
     L.spinner(90, z=10)
 
 
-@level(12, "Ball Pit", "Ten coins: some hang in the air over the kicker.")
+@level(12, "Ball Pit", "Ten coins: three ride the table's crest.")
 def ball_pit(L):
     L.ground(-20, 420)
     L.coin(18, 1.1, count=4)
@@ -328,111 +372,132 @@ def ball_pit(L):
     L.ball_pit(220, z=8)
 
 
-@level(13, "Switch Valley", "Drop into the valley slowly enough to touch the switch before the wall.")
+@level(13, "Switch Valley", "Brake on the hill and roll down into the valley onto the switch.")
 def switch_valley(L):
-    L.ground(-20, 900)
+    L.ground(-20, 1020)
     L.table(40, 2, 15, 15, 15)
     L.checkpoint(100)
     L.kicker(130, 3, 30)
     L.checkpoint(210)
-    L.profile([(230, 0), (252, 8), (290, 8), (303.9, 0)], name="Hill",
-              comment="A hill with a steep way down into the valley.")
-    L.switch(308, barrier_x=335)
-    L.checkpoint(360)
-    L.speed_zone(380, 12)
-    L.table(430, 3, 20, 25, 20)
-    L.checkpoint(520)
-    L.bumps(540, 3, 0.5, 14)
-    L.table(620, 2, 15, 15, 15)
-    L.finish(720)
-    meadow(L, -10, 880, seed=41)
+    L.profile([(230, 0), (252, 8), (290, 8), (290 + run(8, 30), 0)], name="Hill")
+    L.dip([(303.9, 0), (303.9 + run(6, 30), -6), (340, -6), (340 + run(6, 18), 0)], name="Valley",
+          comment="The valley: the switch lies on its floor.")
+    L.switch(318, -6, barrier_x=336, barrier_y=-6)
+    L.checkpoint(380)
+    L.speed_zone(400, 12)
+    L.table(450, 3, 20, 25, 20)
+    L.checkpoint(540)
+    L.bumps(560, 3, 0.5, 14)
+    L.hill(640, 6, 16, 20, 16, name="Hill")
+    L.checkpoint(760)
+    L.kicker(790, 2.5, 25)
+    L.hill(870, 10, 20, 20, 18, name="Hill")
+    L.finish(960)
+    meadow(L, -10, 1000, seed=41)
     L.fan(180, z=7)
-    L.fan(470, z=7)
+    L.fan(490, z=7)
 
 
-@level(14, "Water Works", "Both flips, five coins, one clock: the ponds mark the kickers.")
+@level(14, "Water Works", "Both flips, five coins, one clock: the ponds lie in the dips by the kickers.")
 def water_works(L):
-    L.ground(-20, 820)
+    L.ground(-20, 1060)
     L.coin(25, 1.1, count=3, step=(3, 0))
     L.checkpoint(60)
     L.kicker(90, 3, 30)
-    L.water(105, z=9)
-    L.checkpoint(170)
-    L.table(190, 2, 15, 15, 15)
-    L.coin(205, 3.75)
-    L.speed_zone(250, 12)
-    L.checkpoint(300)
-    L.kicker(330, 3, 30)
-    L.water(345, z=9)
-    L.buoy(380, z=6)
-    L.checkpoint(410)
-    L.table(440, 3, 20, 20, 20)
-    L.coin(470, 4.1)
-    L.finish(540)
-    meadow(L, -10, 580, seed=43)
+    L.dip([(140, 0), (140 + run(2.5, 10), -2.5), (175, -2.5), (175 + run(2.5, 10), 0)], name="Dip")
+    L.water(160, z=7)
+    L.checkpoint(220)
+    L.table(240, 2, 15, 15, 15)
+    L.coin(255, 3.75)
+    L.speed_zone(300, 12)
+    L.checkpoint(350)
+    L.kicker(380, 3, 30)
+    L.dip([(430, 0), (430 + run(2.5, 10), -2.5), (465, -2.5), (465 + run(2.5, 10), 0)], name="Dip")
+    L.water(450, z=7)
+    L.buoy(470, z=5)
+    L.checkpoint(520)
+    L.table(550, 3, 20, 20, 20)
+    L.coin(580, 4.1)
+    L.checkpoint(640)
+    L.hill(660, 10, 20, 25, 18, name="Hill")
+    L.bumps(760, 3, 0.5, 14)
+    L.valley(820, 4, 14, 20, 14, name="Valley")
+    L.hill(900, 6, 16, 30, 16, name="Hill")
+    L.finish(1000)
+    meadow(L, -10, 1040, seed=43)
 
 
 @level(15, "Stunt Arena", "Both flips against the clock: the arena has two big kickers.")
 def stunt_arena(L):
-    L.ground(-20, 700, material="DarkGrey", mirror=(20, 56))
+    L.ground(-20, 980, material="DarkGrey", mirror=(20, 56))
     L.mirror(20, length=36)
     L.checkpoint(70)
     L.kicker(100, 4, 35)
     L.checkpoint(190)
-    L.table(210, 2, 15, 15, 15, material="Metal")
-    L.speed_zone(260, 12)
-    L.checkpoint(300)
-    L.kicker(330, 4, 35)
-    L.checkpoint(420)
-    L.bumps(440, 3, 0.5, 14, material="Metal")
-    L.finish(520)
-    yard(L, -10, 560, seed=47)
+    L.hill(210, 6, 18, 20, 18, material="Metal", name="Stand")
+    L.speed_zone(270, 12)
+    L.checkpoint(310)
+    L.kicker(340, 4, 35)
+    L.checkpoint(430)
+    L.bumps(450, 3, 0.5, 14, material="Metal")
+    L.hill(520, 8, 20, 20, 20, material="Metal", name="Stand")
+    L.checkpoint(620)
+    L.table(640, 3, 20, 30, 20, material="Metal")
+    L.hill(730, 12, 22, 20, 20, material="Metal", name="Stand")
+    L.bumps(830, 3, 0.5, 14, material="Metal")
+    L.finish(920)
+    yard(L, -10, 960, seed=47)
     L.spinner(150, z=10)
-    L.fan(380, z=8)
+    L.fan(390, z=8)
 
 
-@level(16, "Mine Valley", "Mines fill the gaps between the tables: never land short.")
-def mine_valley(L):
-    L.ground(-20, 560, holes=[(52, 64, 2), (163, 177, 2), (278, 292, 2)])
+@level(16, "Mine Pits", "Mines fill the pits: never jump short.")
+def mine_pits(L):
+    L.ground(-20, 640, holes=[(52, 64, 4), (163, 177, 4), (278, 292, 4)])
     L.coin(20, 1.1)
     L.kicker(40, 2.5, 25)
-    L.mine(53, -2, count=8, step=1.5)
+    L.mine(53, -4, count=8, step=1.5)
     L.coin(95, 1.1)
     L.checkpoint(120)
     L.kicker(150, 3, 30)
-    L.mine(164, -2, count=9, step=1.5)
+    L.mine(164, -4, count=9, step=1.5)
     L.coin(215, 1.1)
     L.checkpoint(240)
     L.kicker(265, 3, 30)
-    L.mine(279, -2, count=9, step=1.5)
-    L.coin(345, 1.1)
-    L.checkpoint(370)
-    L.coin(400, 1.1)
-    L.finish(430)
-    meadow(L, -10, 540, seed=53)
+    L.mine(279, -4, count=9, step=1.5)
+    L.coin(335, 1.1)
+    L.hill(360, 9, 20, 20, 18, name="Hill")
+    L.checkpoint(450)
+    L.coin(480, 1.1)
+    L.coin(490, 1.1)
+    L.finish(520)
+    meadow(L, -10, 620, seed=53)
 
 
-@level(17, "Pipe Dream", "A short clock: the speed strips and the pipes are the quick way.")
+@level(17, "Pipe Dream", "A short clock: the speed strips and the raised pipes are the quick way.")
 def pipe_dream(L):
-    L.ground(-20, 700)
+    L.ground(-20, 780)
     L.speed_zone(10, 12)
     L.pipe(40)
-    L.table(80, 2, 15, 20, 15)
-    L.checkpoint(150)
-    L.speed_zone(165, 12)
-    L.pipe(195)
-    L.kicker(240, 2.5, 25)
-    L.checkpoint(320)
-    L.speed_zone(335, 12)
-    L.pipe(360)
-    L.bumps(400, 2, 0.5, 14)
-    L.finish(480)
-    meadow(L, -10, 520, seed=59)
+    L.profile([(80, 0), (80 + run(5, 18), 5), (180, 5), (180 + run(5, 16), 0)], name="Deck", smooth=2,
+              comment="A raised deck carrying a pipe.")
+    L.pipe(125, 5)
+    L.checkpoint(230)
+    L.speed_zone(245, 12)
+    L.pipe(275)
+    L.kicker(320, 2.5, 25)
+    L.checkpoint(400)
+    L.speed_zone(415, 12)
+    L.hill(445, 8, 18, 20, 16, name="Hill")
+    L.pipe(540)
+    L.bumps(580, 2, 0.5, 14)
+    L.finish(660)
+    meadow(L, -10, 760, seed=59)
 
 
 @level(18, "Dominoes", "Eight coins and a front flip: the dominoes fall as you pass.")
 def dominoes(L):
-    L.ground(-20, 460)
+    L.ground(-20, 520)
     L.chain(15)
     L.coin(30, 1.1, count=4)
     L.checkpoint(60)
@@ -445,40 +510,43 @@ def dominoes(L):
     L.speed_zone(250, 12)
     L.coin(280, 1.1, count=2)
     L.checkpoint(300)
-    L.chain(320)
-    L.finish(360)
-    meadow(L, -10, 420, seed=61)
+    L.profile([(320, 0), (320 + run(6, 18), 6), (370, 6), (370 + run(6, 18), 0)], name="Hill", smooth=3)
+    L.chain(345, 6)
+    L.checkpoint(420)
+    L.chain(435)
+    L.finish(470)
+    meadow(L, -10, 500, seed=61)
     L.spinner(75, z=10)
 
 
-@level(19, "Blimp Race", "Race the blimp: three coins, long jumps, eighty seconds.")
+@level(19, "Blimp Race", "Race the blimp: three coins, long jumps over the pits, eighty seconds.")
 def blimp_race(L):
-    L.ground(-20, 1060, holes=[(172, 186, 3), (463, 478, 3)])
+    L.ground(-20, 1060, holes=[(172, 186, 4), (463, 478, 4)])
     L.coin(30, 1.1)
     L.speed_zone(50, 12)
     L.table(90, 2, 15, 20, 15)
     L.checkpoint(140)
     L.kicker(160, 2.5, 25)
-    L.mine(173, -3, count=9, step=1.5)
+    L.mine(173, -4, count=9, step=1.5)
     L.checkpoint(240)
     L.coin(260, 1.1)
-    L.profile([(290, 0), (312, 8), (350, 8), (380, 0)], name="Hill")
+    L.hill(290, 12, 20, 38, 18, name="Hill")
     L.checkpoint(420)
     L.kicker(450, 3, 30)
-    L.mine(464, -3, count=9, step=1.5)
+    L.mine(464, -4, count=9, step=1.5)
     L.checkpoint(540)
     L.bumps(560, 3, 0.5, 14)
     L.speed_zone(640, 12)
-    L.table(680, 3, 20, 40, 20)
+    L.hill(680, 6, 20, 40, 20, name="Hill")
     L.coin(800, 1.1)
     L.finish(880)
     meadow(L, -10, 1040, seed=67)
-    L.blimp(-30, y=14, z=30)
+    L.blimp(-30, y=9, z=20)
 
 
 @level(20, "Fan Alley", "Five coins and a back flip; mines wait after the big kicker.")
 def fan_alley(L):
-    L.ground(-20, 400)
+    L.ground(-20, 420)
     L.coin(20, 1.1, count=3)
     L.checkpoint(50)
     L.table(70, 1.5, 15, 8, 15)
@@ -488,17 +556,18 @@ def fan_alley(L):
     L.mine(162, count=5, step=1.6)
     L.checkpoint(220)
     L.coin(240, 1.1)
-    L.finish(290)
-    meadow(L, -10, 380, seed=71)
-    for x in (30, 100, 170, 250):
+    L.hill(260, 5, 18, 15, 18, name="Hill")
+    L.finish(320)
+    meadow(L, -10, 400, seed=71)
+    for x in (30, 100, 170, 250, 300):
         L.fan(x, z=6 + (x % 3))
 
 
 @level(21, "High Deck", "The first checkpoint stands on a high deck; the flips come after it.")
 def high_deck(L):
     top = deck_height(21)
-    L.ground(-20, 700)
-    L.profile([(30, 0), (30 + top / 0.364, top), (150, top), (150, 0)], name="Deck",
+    L.ground(-20, 980)
+    L.profile([(30, 0), (30 + run(top, 20), top), (150, top), (150, 0)], name="Deck",
               comment="A deck at the respawn height of this level's first checkpoint.")
     L.checkpoint(110, top, comment="Checkpoint 0 on the deck: a continue after it drops the bike 5 cm onto the deck.")
     L.kicker(128, 2, 25, base=top, material="Wood")
@@ -506,81 +575,96 @@ def high_deck(L):
     L.kicker(280, 3, 30)
     L.checkpoint(370)
     L.table(390, 2, 15, 15, 15)
-    L.finish(480)
-    rocks(L, -10, 680, seed=73)
+    L.valley(460, 5, 15, 20, 15, name="Valley")
+    L.hill(540, 10, 20, 25, 18, name="Hill")
+    L.checkpoint(640)
+    L.bumps(660, 3, 0.5, 14)
+    L.hill(730, 6, 16, 30, 16, name="Hill")
+    L.finish(860)
+    rocks(L, -10, 960, seed=73)
 
 
-@level(22, "Oasis Gate", "The gate opens from the switch by the pond.")
+@level(22, "Oasis Gate", "The gate opens from the switch in the oasis hollow.")
 def oasis_gate(L):
-    L.ground(-20, 940, material="Sand")
+    L.ground(-20, 1180, material="Sand")
     L.coin(30, 1.1, count=2, step=(4, 0))
     L.table(60, 2.5, 18, 20, 18, material="Sand")
     L.checkpoint(130)
     L.speed_zone(150, 12)
-    L.profile([(190, 0), (212, 8), (240, 8), (270, 0)], material="Sand", name="Dune")
-    L.coin(226, 9.1)
+    L.hill(190, 12, 20, 28, 18, material="Sand", name="Dune")
+    L.coin(240, 13.1)
     L.checkpoint(320)
-    L.water(340, z=7)
-    L.switch(345, barrier_x=360)
-    L.coin(375, 1.1, count=2, step=(4, 0))
-    L.kicker(410, 2.5, 25)
-    L.checkpoint(490)
-    L.bumps(510, 3, 0.5, 14, material="Sand")
-    L.table(590, 3, 20, 30, 20, material="Sand")
-    L.coin(700, 1.1, count=2, step=(4, 0))
-    L.finish(780)
-    desert(L, -10, 920, seed=79)
+    L.valley(340, 4, 14, 40, 14, material="Sand", name="Hollow")
+    L.water(375, z=7)
+    L.switch(372, -4, barrier_x=386, barrier_y=-4)
+    L.coin(360, -2.9, count=2, step=(4, 0))
+    L.kicker(440, 2.5, 25)
+    L.checkpoint(520)
+    L.bumps(540, 3, 0.5, 14, material="Sand")
+    L.table(620, 3, 20, 30, 20, material="Sand")
+    L.hill(720, 9, 18, 30, 16, material="Sand", name="Dune")
+    L.checkpoint(860)
+    L.coin(880, 1.1, count=2, step=(4, 0))
+    L.kicker(920, 2, 25)
+    L.finish(1030)
+    desert(L, -10, 1160, seed=79)
 
 
-@level(23, "Mesa", "A back flip off the mesa; the first checkpoint sits on top of it.")
+@level(23, "Mesa", "A back flip off the kicker; the first checkpoint sits on top of the mesa.")
 def mesa(L):
     top = deck_height(23)
-    L.ground(-20, 420, material="Sand")
+    L.ground(-20, 440, material="Sand")
     L.coin(20, 1.1, count=2, step=(4, 0))
-    L.profile([(40, 0), (40 + top / 0.364, top), (140, top), (140 + top / 0.466, 0)], material="Rock", name="Mesa",
-              comment="The mesa's top is at the respawn height of this level's first checkpoint.")
+    L.profile([(40, 0), (40 + run(top, 20), top), (140, top), (140 + run(top, 25), 0)], material="Rock", name="Mesa",
+              smooth=2, comment="The mesa's top is at the respawn height of this level's first checkpoint.")
     L.checkpoint(90, top, comment="Checkpoint 0 on the mesa: a continue after it drops the bike 5 cm onto the top.")
     L.coin(110, top + 1.1)
     L.checkpoint(190)
     L.kicker(215, 3, 30)
     L.checkpoint(290)
     L.coin(310, 1.1)
-    L.finish(350)
-    rocks(L, -10, 400, seed=83, material="Sand")
+    L.hill(330, 4, 16, 10, 16, material="Rock", name="Butte")
+    L.finish(390)
+    rocks(L, -10, 420, seed=83, material="Sand")
 
 
 @level(24, "Canyon", "Pits full of mines: a hundred seconds to jump them all.")
 def canyon(L):
-    L.ground(-20, 980, material="Rock", holes=[(82, 94, 4), (288, 302, 4), (548, 563, 4)])
+    L.ground(-20, 1180, material="Rock", holes=[(82, 94, 6), (288, 302, 6), (548, 563, 6), (848, 862, 6)])
     L.speed_zone(20, 12)
     L.kicker(70, 2.5, 25)
-    L.mine(83, -4, count=8, step=1.4)
+    L.mine(83, -6, count=8, step=1.4)
     L.checkpoint(140)
-    L.table(160, 3, 20, 20, 20, material="Rock")
+    L.hill(160, 6, 20, 20, 20, material="Rock", name="Ridge")
     L.checkpoint(240)
     L.kicker(275, 3, 30)
-    L.mine(289, -4, count=9, step=1.5)
+    L.mine(289, -6, count=9, step=1.5)
     L.checkpoint(360)
-    L.profile([(390, 0), (412, 8), (440, 8), (470, 0)], material="Rock", name="Ridge")
+    L.hill(390, 14, 22, 25, 20, material="Rock", name="Ridge")
     L.checkpoint(510)
     L.kicker(535, 3, 30)
-    L.mine(549, -4, count=10, step=1.5)
+    L.mine(549, -6, count=10, step=1.5)
     L.checkpoint(620)
     L.bumps(640, 3, 0.5, 14, material="Rock")
-    L.finish(740)
-    rocks(L, -10, 960, seed=89)
+    L.valley(700, 6, 16, 25, 16, material="Rock", name="Gully")
+    L.checkpoint(800)
+    L.kicker(835, 3, 30)
+    L.mine(849, -6, count=9, step=1.5)
+    L.hill(900, 8, 20, 20, 20, material="Rock", name="Ridge")
+    L.finish(1020)
+    rocks(L, -10, 1160, seed=89)
     L.ball_pit(200, z=9)
 
 
 @level(25, "Sky Bridge", "Front flip, five coins, a hundred seconds: cross the bridge flat out.")
 def sky_bridge(L):
-    L.ground(-20, 900, holes=[(250, 330, 6)])
+    L.ground(-20, 1060, holes=[(250, 330, 10)])
     L.coin(25, 1.1, count=2, step=(3, 0))
     L.speed_zone(45, 12)
-    L.profile([(80, 0), (102, 8), (250, 8)], name="Ramp")
+    L.profile([(80, 0), (102, 8), (250, 8)], name="Ramp", smooth=2)
     L.pipe(150, 8)
     L.coin(200, 9.1)
-    L.profile([(250, -6), (250, 8), (330, 8), (330, -6)], name="Bridge", bottom=-6,
+    L.profile([(250, -10), (250, 8), (330, 8), (330, -10)], name="Bridge", bottom=-10,
               comment="The bridge over the gorge.")
     L.coin(290, 9.1)
     L.profile([(330, 8), (360, 0)], name="Down", bottom=0)
@@ -589,17 +673,21 @@ def sky_bridge(L):
     L.checkpoint(510)
     L.coin(530, 1.1)
     L.table(560, 2, 15, 20, 15)
-    L.finish(650)
-    meadow(L, -10, 880, seed=97)
+    L.hill(640, 10, 20, 30, 18, name="Hill")
+    L.checkpoint(760)
+    L.bumps(780, 3, 0.5, 14)
+    L.kicker(850, 2.5, 25)
+    L.finish(960)
+    meadow(L, -10, 1040, seed=97)
 
 
 @level(26, "Towers", "The first checkpoint tops a tower; mind the clock on the way up.")
 def towers(L):
     top = deck_height(26)
-    L.ground(-20, 760)
+    L.ground(-20, 1160)
     L.coin(25, 1.1, count=2, step=(3, 0))
     L.chain(40)
-    L.profile([(60, 0), (60 + top / 0.364, top), (140, top), (140 + top / 0.364, 0)], name="Tower",
+    L.profile([(60, 0), (60 + run(top, 20), top), (140, top), (140 + run(top, 20), 0)], name="Tower", smooth=2,
               comment="A tower whose top is at the respawn height of this level's first checkpoint.")
     L.checkpoint(100, top, comment="Checkpoint 0 on the tower: a continue after it drops the bike 5 cm onto it.")
     L.coin(120, top + 1.1)
@@ -608,55 +696,69 @@ def towers(L):
     L.kicker(260, 3, 30)
     L.checkpoint(340)
     L.coin(360, 1.1)
-    L.table(390, 3, 20, 20, 20)
-    L.coin(440, 1.1)
-    L.finish(520)
-    meadow(L, -10, 740, seed=101)
+    L.profile([(390, 0), (390 + run(12, 22), 12), (450, 12), (450 + run(12, 20), 0)], name="Tower", smooth=2)
+    L.coin(440, 13.1)
+    L.checkpoint(540)
+    L.table(560, 3, 20, 20, 20)
+    L.profile([(640, 0), (640 + run(6, 20), 6), (680, 6), (680 + run(6, 20), 0)], name="Tower", smooth=2)
+    L.bumps(720, 3, 0.5, 14)
+    L.checkpoint(800)
+    L.kicker(830, 3, 30)
+    L.profile([(900, 0), (900 + run(10, 22), 10), (960, 10), (960 + run(10, 20), 0)], name="Tower", smooth=2)
+    L.valley(1010, 5, 16, 20, 16, name="Moat")
+    L.finish(1110)
+    meadow(L, -10, 1140, seed=101)
 
 
 @level(27, "Mine Mountain", "Ten coins on a mountain of mines; a back flip off the last kicker.")
 def mine_mountain(L):
-    L.ground(-20, 640, material="Rock")
+    L.ground(-20, 660, material="Rock")
     L.coin(20, 1.1, count=3)
     e = L.kicker(45, 2, 25)
     L.mine(e + 8, count=3, step=1.6)
     L.checkpoint(90)
-    L.profile([(110, 0), (132, 8), (170, 8), (200, 0)], material="Rock", name="Mountain")
-    L.coin(152, 9.1, count=3, step=(4, 0))
-    e = L.kicker(210, 2, 25)
+    L.profile([(110, 0), (110 + run(12, 22), 12), (175, 12), (175 + run(12, 20), 0)], material="Rock", name="Mountain",
+              smooth=3)
+    L.coin(152, 13.1, count=3, step=(4, 0))
+    e = L.kicker(220, 2, 25)
     L.mine(e + 8, count=3, step=1.6)
-    L.checkpoint(255)
-    L.table(275, 2, 15, 10, 15, material="Rock")
-    L.coin(285, 3.1)
-    L.checkpoint(320)
-    L.kicker(345, 3, 30)
-    L.mine(365, count=4, step=1.6)
-    L.checkpoint(420)
-    L.coin(440, 1.1, count=3)
-    L.finish(480)
-    rocks(L, -10, 620, seed=103)
+    L.checkpoint(265)
+    L.table(285, 2, 15, 10, 15, material="Rock")
+    L.coin(295, 3.1)
+    L.checkpoint(330)
+    L.kicker(355, 3, 30)
+    L.mine(375, count=4, step=1.6)
+    L.checkpoint(430)
+    L.coin(450, 1.1, count=3)
+    L.finish(490)
+    rocks(L, -10, 640, seed=103)
 
 
 @level(28, "Summit", "Climb to the summit: the first checkpoint is at the top. Front flip on the way down.")
 def summit(L):
     top = deck_height(28)
-    L.ground(-20, 960, material="Rock")
+    L.ground(-20, 1200, material="Rock")
     L.speed_zone(20, 12)
     L.profile([(60, 0), (90, 8), (120, top), (200, top), (236, top - 8), (280, 0)], material="Rock",
-              name="Mountain", comment="The summit is at the respawn height of this level's first checkpoint.")
+              name="Mountain", smooth=2, comment="The summit is at the respawn height of this level's first checkpoint.")
     L.checkpoint(160, top, comment="Checkpoint 0 at the summit: a continue after it drops the bike 5 cm onto it.")
     L.switch(320, barrier_x=340)
     L.checkpoint(370)
     L.kicker(400, 3, 30)
     L.checkpoint(480)
     L.table(500, 3, 20, 20, 20)
-    L.finish(600)
-    rocks(L, -10, 940, seed=107)
+    L.valley(580, 6, 16, 20, 16, material="Rock", name="Gully")
+    L.hill(660, 12, 20, 25, 18, material="Rock", name="Ridge")
+    L.checkpoint(790)
+    L.bumps(810, 3, 0.5, 14, material="Rock")
+    L.hill(880, 7, 18, 30, 16, material="Rock", name="Ridge")
+    L.finish(1040)
+    rocks(L, -10, 1180, seed=107)
 
 
 @level(29, "Grand Finale", "Everything at once: five coins, both flips and a hundred seconds.")
 def grand_finale(L):
-    L.ground(-20, 1000, holes=[(527, 540, 3)])
+    L.ground(-20, 1220, holes=[(527, 540, 4)])
     L.coin(20, 1.1, count=2, step=(3, 0))
     L.speed_zone(40, 12)
     L.pipe(70)
@@ -665,24 +767,86 @@ def grand_finale(L):
     L.checkpoint(210)
     L.switch(225, barrier_x=240)
     L.coin(255, 1.1)
-    L.profile([(280, 0), (302, 8), (330, 8), (360, 0)], name="Hill")
+    L.hill(280, 12, 20, 28, 18, name="Hill")
     L.checkpoint(400)
     L.kicker(425, 3, 30)
     L.checkpoint(500)
     L.kicker(515, 2.5, 25)
-    L.mine(528, -3, count=8, step=1.5)
+    L.mine(528, -4, count=8, step=1.5)
     L.coin(580, 1.1)
     L.chain(600)
     L.coin(620, 1.1)
-    L.finish(680)
-    meadow(L, -10, 980, seed=109)
+    L.valley(650, 5, 15, 20, 15, name="Valley")
+    L.checkpoint(730)
+    L.bumps(750, 3, 0.5, 14)
+    L.hill(820, 9, 20, 30, 18, name="Hill")
+    L.checkpoint(940)
+    L.speed_zone(955, 12)
+    L.hill(990, 14, 22, 25, 20, name="Hill")
+    L.finish(1140)
+    meadow(L, -10, 1180, seed=109)
     L.spinner(60, z=10)
     L.fan(160, z=7)
     L.water(300, z=9)
-    L.blimp(-50, y=20, z=50)
+    L.blimp(-50, y=9, z=20)
 
 
 # ------------------------------------------------------------------ main --
+
+# The objectives by level index (coins, seconds, front flip, back flip), as the
+# game applies them; used for the sheet's labels and the README table.
+OBJECTIVES = [
+    (5, 0, 0, 0), (0, 61, 0, 0), (8, 0, 1, 0), (3, 80, 0, 0), (5, 0, 0, 1), (0, 80, 1, 1), (7, 100, 0, 0),
+    (0, 100, 1, 1), (4, 0, 0, 1), (0, 100, 0, 0), (5, 100, 1, 0), (5, 90, 0, 0), (10, 0, 0, 1), (0, 100, 1, 0),
+    (5, 100, 1, 1), (0, 100, 1, 1), (5, 0, 0, 0), (0, 61, 0, 0), (8, 0, 1, 0), (3, 80, 0, 0), (5, 0, 0, 1),
+    (0, 80, 1, 1), (7, 100, 0, 0), (4, 0, 0, 1), (0, 100, 0, 0), (5, 100, 1, 0), (5, 100, 0, 0), (10, 0, 0, 1),
+    (0, 100, 1, 0), (5, 100, 1, 1),
+]
+FIRST_TITLE = "First Ride"  # Level_0.json is made by hand
+
+
+def objectives_text(index):
+    coins, secs, front, back = OBJECTIVES[index]
+    parts = []
+    if coins:
+        parts.append(f"{coins} coins")
+    if secs:
+        parts.append(f"{secs} s")
+    if front:
+        parts.append("front flip")
+    if back:
+        parts.append("back flip")
+    return ", ".join(parts)
+
+
+def title_of(index):
+    return LEVELS[index][0] if index in LEVELS else FIRST_TITLE
+
+
+def finish_x(index):
+    """The finish line's x, read from the level file."""
+    import json
+    with open(os.path.join(TOP, "content", "Levels", f"Level_{index}.json")) as f:
+        node = json.load(f)
+    stack = [node]
+    while stack:
+        n = stack.pop()
+        if n.get("tag") == "FinishTrigger":
+            return n["position"][0]
+        stack += n.get("children", [])
+    raise SystemExit(f"Level_{index}: no finish")
+
+
+def script_time(index):
+    """The finish time its winning script records in its header."""
+    import re
+    path = os.path.join(TOP, "tests", "levels", f"Level_{index}.script")
+    with open(path) as f:
+        m = re.search(r"The finish comes ([0-9.]+) s after", f.read())
+    if not m:
+        raise SystemExit(f"{path}: no finish time in its header")
+    return float(m.group(1))
+
 
 def build(index):
     title, hint, fn = LEVELS[index]
@@ -691,17 +855,33 @@ def build(index):
     L.comment = f"Level {index + 1}, \"{title}\". {hint}"
     assert L.checkpoints >= 2, f"level {index}: fewer than two checkpoints"
     assert L.finish_x is not None, f"level {index}: no finish"
+    assert L.coins >= OBJECTIVES[index][0], f"level {index}: {L.coins} coins, fewer than its target"
     return L
 
 
 def main(argv):
+    if argv[:1] == ["--labels"]:
+        for index in range(30):
+            print(f"Level {index + 1}  {title_of(index)}  ({objectives_text(index)})")
+        return
+    if argv[:1] == ["--readme"]:
+        print("| Level | Track | Objectives | Length | Winning run |")
+        print("|---|---|---|---|---|")
+        for index in range(30):
+            secs = OBJECTIVES[index][1]
+            t = script_time(index)
+            left = f" ({100 * (1 - t / secs):.0f}% of the time left)" if secs else ""
+            print(f"| {index + 1} | {title_of(index)} | {objectives_text(index)} | {finish_x(index):g} m | "
+                  f"{t:.1f} s{left} |")
+        return
     wanted = [int(a) for a in argv] or sorted(LEVELS)
     for index in wanted:
         L = build(index)
         path = os.path.join(TOP, "content", "Levels", f"Level_{index}.json")
         with open(path, "w") as f:
             f.write(dump(L.json()))
-        print(f"Level_{index}: {L.title}, {L.coins} coins, {L.checkpoints} checkpoints, finish at x = {L.finish_x}")
+        print(f"Level_{index}: {L.title}, {L.coins} coins, {L.checkpoints} checkpoints, finish at x = {L.finish_x}, "
+              f"props: {', '.join(sorted(L.props))}")
 
 
 if __name__ == "__main__":

@@ -59,6 +59,10 @@ class Level:
         self.coins = 0
         self.props = set()
         self.finish_x = None
+        self.base = None
+        self.holes = []
+        self.kickers = []  # x of each kicker's lip, in track order
+        self.zones = []  # (start, end) of each speed zone
 
     # ---- naming -------------------------------------------------------
     def name(self, base):
@@ -96,11 +100,13 @@ class Level:
             node["comment"] = comment
         return self.add(node)
 
-    def profile(self, pts, material="Track", name="Ramp", bottom=None, comment=None):
+    def profile(self, pts, material="Track", name="Ramp", bottom=None, comment=None, smooth=0.0):
         """A run of surface points [(x, y), ...] made into one convex piece
         per straight stretch, each reaching down to `bottom` (default: the
         lowest point of the run, or FLOOR when a point lies at it). Collinear
         neighbours are merged so no seam lies on a straight stretch."""
+        if smooth > 0:
+            pts = chamfer(chamfer(pts, smooth), smooth / 2)
         pts = merge_collinear(pts)
         if bottom is None:
             bottom = min(y for _, y in pts)
@@ -137,6 +143,7 @@ class Level:
             t = a * k / pieces
             pts.append((x + rad * math.sin(t), base + rad * (1 - math.cos(t))))
         lip = pts[-1][0]
+        self.kickers.append(lip)
         if tail > 0:
             pts.append((lip + tail, base + height))
         self.profile(pts, material=material, name=name, bottom=base,
@@ -177,6 +184,17 @@ class Level:
                      comment=f"Up {fmt(up)} degrees to {fmt(h)} m, {fmt(top)} m flat, down {fmt(down)} degrees.")
         return x3
 
+    def hill(self, x, h, up, top, down, material="Track", name="Hill", base=0.0, smooth=3.0):
+        """A hill with rounded crests: up at `up` degrees to `h`, `top` flat,
+        down at `down` degrees. Returns the x where it ends."""
+        x1 = x + h / math.tan(math.radians(up))
+        x2 = x1 + top
+        x3 = x2 + h / math.tan(math.radians(down))
+        self.profile([(x, base), (x1, base + h), (x2, base + h), (x3, base)], material=material, name=name,
+                     bottom=base, smooth=smooth,
+                     comment=f"Up {fmt(up)} degrees to {fmt(h)} m, {fmt(top)} m across, down {fmt(down)} degrees.")
+        return x3
+
     def bumps(self, x, n, h, w, base=0.0, material="Track", name="Bumps"):
         """n rollers of height h, each w long (two slopes each)."""
         pts = [(x, base)]
@@ -186,28 +204,67 @@ class Level:
                      comment=f"{n} rollers {fmt(h)} m high, {fmt(w)} m apart.")
         return x + n * w
 
-    def ground(self, x0, x1, holes=(), material="Ground", top=0.0, pit_material="Rock", mirror=None):
-        """The floor from x0 to x1 at `top`, with pits [(a, b, depth), ...].
-        With `mirror` = (a, b) the floor is one collider-only box with the
-        drawn floor left open from a to b, under a mirror floor."""
-        if mirror:
-            assert not holes
+    def ground(self, x0, x1, material="Ground", top=0.0, pit_material="Rock", mirror=None, holes=()):
+        """The floor from x0 to x1 at `top`. It is laid when the level is
+        written, leaving out the pits and dips cut into it. With `mirror` =
+        (a, b) the floor is one collider-only box with the drawn floor left
+        open from a to b, under a mirror floor."""
+        self.base = dict(x0=x0, x1=x1, material=material, top=top, mirror=mirror)
+        for a, b, depth in holes:
+            self.pit(a, b, depth, pit_material)
+
+    def pit(self, a, b, depth, material="Rock"):
+        """A pit from a to b, its floor `depth` below the floor."""
+        self.holes.append((a, b, depth, material))
+
+    def dip(self, pts, material="Ground", name="Dip", comment=None):
+        """A run of surface points that goes below the floor: the floor is
+        cut from the first point's x to the last one's."""
+        self.holes.append((pts[0][0], pts[-1][0], None, None))
+        return self.profile(pts, material=material, name=name, bottom=min(y for _, y in pts) - 2, comment=comment)
+
+    def valley(self, x, depth, down, floor, up, material="Ground", name="Valley", smooth=3.0):
+        """A hollow cut into the floor: down at `down` degrees to `depth`
+        below it, `floor` flat, up at `up` degrees. Returns the x where it ends."""
+        x1 = x + depth / math.tan(math.radians(down))
+        x2 = x1 + floor
+        x3 = x2 + depth / math.tan(math.radians(up))
+        pts = [(x, 0), (x1, -depth), (x2, -depth), (x3, 0)]
+        if smooth > 0:
+            pts = chamfer(chamfer(pts, smooth), smooth / 2)
+        self.dip(pts, material=material, name=name,
+                 comment=f"Down {fmt(down)} degrees to {fmt(depth)} m below, {fmt(floor)} m across, up {fmt(up)} degrees.")
+        return x3
+
+    def _lay_ground(self):
+        if not self.base:
+            return []
+        g = self.base
+        x0, x1, top, material = g["x0"], g["x1"], g["top"], g["material"]
+        keep = self.track
+        self.track = []
+        if g["mirror"]:
+            assert not self.holes
             self.add({"name": self.name("GroundCollider"),
                       "position": vec((x0 + x1) / 2, (top + FLOOR) / 2, 0), "scale": vec(x1 - x0, top - FLOOR, 2 * DEPTH),
                       "components": [{"type": "BoxCollider", "friction": 1}],
                       "comment": "The floor's collider, whole: the drawn floor leaves a gap under the mirror."})
-            a, b = mirror
+            a, b = g["mirror"]
             self.box(x0, a, top, material, name="GroundLeft", collider=False)
             self.box(b, x1, top, material, name="GroundRight", collider=False)
-            return
-        cur = x0
-        for a, b, depth in sorted(holes):
-            if a > cur:
-                self.box(cur, a, top, material)
-            self.box(a, b, top - depth, pit_material, bottom=top - depth - 2, name="PitFloor")
-            cur = b
-        if x1 > cur:
-            self.box(cur, x1, top, material)
+        else:
+            cur = x0
+            for a, b, depth, mat in sorted(self.holes):
+                if a > cur:
+                    self.box(cur, a, top, material)
+                if depth is not None:
+                    self.box(a, b, top - depth, mat, bottom=top - depth - 2, name="PitFloor")
+                cur = max(cur, b)
+            if x1 > cur:
+                self.box(cur, x1, top, material)
+        laid = self.track
+        self.track = laid + keep
+        return laid
 
     # ---- track things -------------------------------------------------
     def coin(self, x, y, count=1, step=(2.5, 0), name="Coins"):
@@ -269,6 +326,7 @@ class Level:
 
     def speed_zone(self, x, length=12, y=0.0):
         self.props.add("speed")
+        self.zones.append((x, x + length))
         arrows = []
         n = max(2, int(length // 3))
         for k in range(n):
@@ -346,7 +404,7 @@ class Level:
         self.props.add("floater")
         return self.add({"name": self.name("Buoy"), "template": "Props/Buoy", "position": vec(x, y, z)}, scenery=True)
 
-    def blimp(self, x, y=16.0, z=40.0):
+    def blimp(self, x, y=9.0, z=20.0):
         """A blimp flying towards +x (a mover)."""
         self.props.add("mover")
         return self.add({"name": self.name("Blimp"), "template": "Props/Blimp", "position": vec(x, y, z),
@@ -387,6 +445,7 @@ class Level:
 
     # ---- output -------------------------------------------------------
     def json(self):
+        self._lay_ground()
         return {"name": f"Level_{self.index}", "comment": self.comment,
                 "children": [{"name": "Track", "children": self.track},
                              {"name": "Scenery", "children": self.scenery}]}
@@ -403,6 +462,25 @@ def part(name, pos, scale, mesh, material, rot=None):
 def fmt(v):
     v = r3(v)
     return str(v)
+
+
+def chamfer(pts, r):
+    """Cuts every corner between two sloped stretches: the corner point is
+    replaced by the points at distance r (at most a third of each stretch)
+    along both, so crests and hollows are rounded."""
+    out = [pts[0]]
+    for i in range(1, len(pts) - 1):
+        (ax, ay), (bx, by), (cx, cy) = pts[i - 1], pts[i], pts[i + 1]
+        l1 = math.hypot(bx - ax, by - ay)
+        l2 = math.hypot(cx - bx, cy - by)
+        if l1 < 1e-6 or l2 < 1e-6 or bx - ax < 1e-6 or cx - bx < 1e-6:
+            out.append(pts[i])
+            continue
+        d1, d2 = min(r, l1 / 3), min(r, l2 / 3)
+        out.append((bx - (bx - ax) / l1 * d1, by - (by - ay) / l1 * d1))
+        out.append((bx + (cx - bx) / l2 * d2, by + (cy - by) / l2 * d2))
+    out.append(pts[-1])
+    return out
 
 
 def merge_collinear(pts):
