@@ -80,6 +80,23 @@ Object* dialogBox(Object* parent, const std::string& name, Vec2 size) {
   return &dim->object();
 }
 
+// One line about the track of each level number 1..30.
+const char* hintOf(int level) {
+  static const char* const kHints[30] = {
+      "Coins line the first straight.", "Keep the throttle open.",      "Lean forward off the tower.",
+      "A coin waits atop the mesa.",    "Lean back off the dock.",      "Ride over the switch first.",
+      "Coins on the dune and hollow.",  "Flip off both dune kickers.",  "Fly over the mines flat out.",
+      "Re-press after speed strips.",   "Keep moving past pinwheels.",  "Brake before the big rollers.",
+      "Three coins crest the table.",   "Roll slowly onto the switch.", "Flip before the ponds.",
+      "Big kickers: lean early.",       "Never jump short of a pit.",   "Speed strips save seconds.",
+      "Dominoes fall as you pass.",     "Jump the pits flat out.",      "Mines wait after the kicker.",
+      "The deck kicker fits a double.", "The switch is in the hollow.", "A checkpoint tops the mesa.",
+      "Pits of mines: jump them all.",  "Cross the bridge flat out.",   "A checkpoint tops the tower.",
+      "Mines ring the coin mountain.",  "A checkpoint at the summit.",  "Everything at once: go!",
+  };
+  return level >= 1 && level <= 30 ? kHints[level - 1] : "";
+}
+
 std::string instructionsOf(int level) {
   const Objective* o = objectiveOf(level);
   if (!o) return "";
@@ -88,7 +105,8 @@ std::string instructionsOf(int level) {
   if (o->time > 0) s += "Reach the finish within " + std::to_string(o->time) + " seconds\n";
   if (o->front) s += "Do a front flip\n";
   if (o->back) s += "Do a back flip\n";
-  s += "\nTouch nothing with the rider!";
+  s += "\n" + std::string(hintOf(level)) + "\n";
+  s += "Touch nothing with the rider!";
   return s;
 }
 

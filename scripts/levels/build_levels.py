@@ -105,7 +105,7 @@ def hill(x, h, up, top, down):
     return [(x, 0), (x1, h), (x2, h), (x2 + run(h, down), 0)]
 
 
-@level(1, "Dune Dash", "The clock is short: keep the throttle open over the dunes.")
+@level(1, "Dune Dash", "Keep the throttle open.")
 def dune_dash(L):
     L.ground(-20, 760, material="Sand")
     L.hill(40, 4, 13, 12, 13, material="Sand", name="Dune")
@@ -123,7 +123,7 @@ def dune_dash(L):
     L.spinner(430, z=12)
 
 
-@level(2, "Mirror Yard", "Take the ramp tower flat out and lean forward as you leave it.")
+@level(2, "Mirror Yard", "Lean forward off the tower.")
 def mirror_yard(L):
     L.ground(-20, 330, material="DarkGrey", mirror=(16, 40))
     L.mirror(16, length=24)
@@ -140,7 +140,7 @@ def mirror_yard(L):
     yard(L, -10, 310, seed=5)
 
 
-@level(3, "Domino Dunes", "Three coins and a long way: one waits on top of the mesa.")
+@level(3, "Domino Dunes", "A coin waits atop the mesa.")
 def domino_dunes(L):
     L.ground(-20, 960, material="Sand")
     L.chain(24)
@@ -162,7 +162,7 @@ def domino_dunes(L):
     desert(L, -10, 940, seed=7)
 
 
-@level(4, "Fan Kicker", "Lean back as the bike leaves the kicker, then let go.")
+@level(4, "Fan Kicker", "Lean back off the dock.")
 def fan_kicker(L):
     L.ground(-20, 270, material="DarkGrey")
     L.coin(18, 1.1, count=5)
@@ -179,7 +179,7 @@ def fan_kicker(L):
     L.fan(130, z=6)
 
 
-@level(5, "Switchback", "Climb the steps, ride over the switch that opens the wall, flip on both kickers.")
+@level(5, "Switchback", "Ride over the switch first.")
 def switchback(L):
     L.ground(-20, 780)
     L.speed_zone(16, 12)
@@ -200,7 +200,7 @@ def switchback(L):
     meadow(L, -10, 760, seed=11)
 
 
-@level(6, "Oasis Trek", "Seven coins across the great dune; the oasis lies in the hollow behind it.")
+@level(6, "Oasis Trek", "Coins on the dune and hollow.")
 def oasis_trek(L):
     L.ground(-20, 1180, material="Sand")
     L.coin(30, 1.1, count=2, step=(4, 0))
@@ -228,7 +228,7 @@ def oasis_trek(L):
     desert(L, -10, 1160, seed=13)
 
 
-@level(7, "Twin Dunes", "Two dunes, a kicker on each: a front flip off one, a back flip off the other.")
+@level(7, "Twin Dunes", "Flip off both dune kickers.")
 def twin_dunes(L):
     L.ground(-20, 1060, material="Sand")
     L.table(30, 1.5, 15, 10, 15, material="Sand")
@@ -255,7 +255,7 @@ def twin_dunes(L):
     desert(L, -10, 1040, seed=17)
 
 
-@level(8, "Minefield", "Mines lie between the stacks: fly over them at full speed.")
+@level(8, "Minefield", "Fly over the mines flat out.")
 def minefield(L):
     L.ground(-20, 440, material="DarkGrey")
     L.coin(20, 1.1)
@@ -277,7 +277,7 @@ def minefield(L):
     yard(L, -10, 420, seed=19)
 
 
-@level(9, "Pipeline", "The pipes run along a raised deck: press the throttle again after each speed strip.")
+@level(9, "Pipeline", "Re-press after speed strips.")
 def pipeline(L):
     L.ground(-20, 1180)
     L.pipe(30)
@@ -303,7 +303,7 @@ def pipeline(L):
     L.blimp(-60, y=9, z=20)
 
 
-@level(10, "Pinwheel Park", "Five coins, a front flip and the clock: don't stop to watch the pinwheels.")
+@level(10, "Pinwheel Park", "Keep moving past pinwheels.")
 def pinwheel_park(L):
     L.ground(-20, 1040)
     L.coin(25, 1.1, count=2, step=(3, 0))
@@ -332,7 +332,7 @@ def pinwheel_park(L):
         L.spinner(x, z=9 + (x % 4))
 
 
-@level(11, "Ridge Run", "Rollers throw the bike at full speed: brake before them.")
+@level(11, "Ridge Run", "Brake before the big rollers.")
 def ridge_run(L):
     L.ground(-20, 960, material="Rock")
     L.coin(30, 1.1)
@@ -355,7 +355,7 @@ def ridge_run(L):
     L.spinner(90, z=10)
 
 
-@level(12, "Ball Pit", "Ten coins: three ride the table's crest.")
+@level(12, "Ball Pit", "Three coins crest the table.")
 def ball_pit(L):
     L.ground(-20, 420)
     L.coin(18, 1.1, count=4)
@@ -372,7 +372,7 @@ def ball_pit(L):
     L.ball_pit(220, z=8)
 
 
-@level(13, "Switch Valley", "Brake on the hill and roll down into the valley onto the switch.")
+@level(13, "Switch Valley", "Roll slowly onto the switch.")
 def switch_valley(L):
     L.ground(-20, 1020)
     L.table(40, 2, 15, 15, 15)
@@ -398,7 +398,7 @@ def switch_valley(L):
     L.fan(490, z=7)
 
 
-@level(14, "Water Works", "Both flips, five coins, one clock: the ponds lie in the dips by the kickers.")
+@level(14, "Water Works", "Flip before the ponds.")
 def water_works(L):
     L.ground(-20, 1060)
     L.coin(25, 1.1, count=3, step=(3, 0))
@@ -427,7 +427,7 @@ def water_works(L):
     meadow(L, -10, 1040, seed=43)
 
 
-@level(15, "Stunt Arena", "Both flips against the clock: the arena has two big kickers.")
+@level(15, "Stunt Arena", "Big kickers: lean early.")
 def stunt_arena(L):
     L.ground(-20, 980, material="DarkGrey", mirror=(20, 56))
     L.mirror(20, length=36)
@@ -451,7 +451,7 @@ def stunt_arena(L):
     L.fan(390, z=8)
 
 
-@level(16, "Mine Pits", "Mines fill the pits: never jump short.")
+@level(16, "Mine Pits", "Never jump short of a pit.")
 def mine_pits(L):
     L.ground(-20, 640, holes=[(52, 64, 4), (163, 177, 4), (278, 292, 4)])
     L.coin(20, 1.1)
@@ -474,7 +474,7 @@ def mine_pits(L):
     meadow(L, -10, 620, seed=53)
 
 
-@level(17, "Pipe Dream", "A short clock: the speed strips and the raised pipes are the quick way.")
+@level(17, "Pipe Dream", "Speed strips save seconds.")
 def pipe_dream(L):
     L.ground(-20, 780)
     L.speed_zone(10, 12)
@@ -495,7 +495,7 @@ def pipe_dream(L):
     meadow(L, -10, 760, seed=59)
 
 
-@level(18, "Dominoes", "Eight coins and a front flip: the dominoes fall as you pass.")
+@level(18, "Dominoes", "Dominoes fall as you pass.")
 def dominoes(L):
     L.ground(-20, 520)
     L.chain(15)
@@ -519,7 +519,7 @@ def dominoes(L):
     L.spinner(75, z=10)
 
 
-@level(19, "Blimp Race", "Race the blimp: three coins, long jumps over the pits, eighty seconds.")
+@level(19, "Blimp Race", "Jump the pits flat out.")
 def blimp_race(L):
     L.ground(-20, 1060, holes=[(172, 186, 4), (463, 478, 4)])
     L.coin(30, 1.1)
@@ -544,7 +544,7 @@ def blimp_race(L):
     L.blimp(-30, y=9, z=20)
 
 
-@level(20, "Fan Alley", "Five coins and a back flip; mines wait after the big kicker.")
+@level(20, "Fan Alley", "Mines wait after the kicker.")
 def fan_alley(L):
     L.ground(-20, 420)
     L.coin(20, 1.1, count=3)
@@ -563,7 +563,7 @@ def fan_alley(L):
         L.fan(x, z=6 + (x % 3))
 
 
-@level(21, "High Deck", "The first checkpoint stands on a high deck; the flips come after it.")
+@level(21, "High Deck", "The deck kicker fits a double.")
 def high_deck(L):
     top = deck_height(21)
     L.ground(-20, 980)
@@ -584,7 +584,7 @@ def high_deck(L):
     rocks(L, -10, 960, seed=73)
 
 
-@level(22, "Oasis Gate", "The gate opens from the switch in the oasis hollow.")
+@level(22, "Oasis Gate", "The switch is in the hollow.")
 def oasis_gate(L):
     L.ground(-20, 1180, material="Sand")
     L.coin(30, 1.1, count=2, step=(4, 0))
@@ -610,7 +610,7 @@ def oasis_gate(L):
     desert(L, -10, 1160, seed=79)
 
 
-@level(23, "Mesa", "A back flip off the kicker; the first checkpoint sits on top of the mesa.")
+@level(23, "Mesa", "A checkpoint tops the mesa.")
 def mesa(L):
     top = deck_height(23)
     L.ground(-20, 440, material="Sand")
@@ -628,7 +628,7 @@ def mesa(L):
     rocks(L, -10, 420, seed=83, material="Sand")
 
 
-@level(24, "Canyon", "Pits full of mines: a hundred seconds to jump them all.")
+@level(24, "Canyon", "Pits of mines: jump them all.")
 def canyon(L):
     L.ground(-20, 1180, material="Rock", holes=[(82, 94, 6), (288, 302, 6), (548, 563, 6), (848, 862, 6)])
     L.speed_zone(20, 12)
@@ -656,7 +656,7 @@ def canyon(L):
     L.ball_pit(200, z=9)
 
 
-@level(25, "Sky Bridge", "Front flip, five coins, a hundred seconds: cross the bridge flat out.")
+@level(25, "Sky Bridge", "Cross the bridge flat out.")
 def sky_bridge(L):
     L.ground(-20, 1060, holes=[(250, 330, 10)])
     L.coin(25, 1.1, count=2, step=(3, 0))
@@ -681,7 +681,7 @@ def sky_bridge(L):
     meadow(L, -10, 1040, seed=97)
 
 
-@level(26, "Towers", "The first checkpoint tops a tower; mind the clock on the way up.")
+@level(26, "Towers", "A checkpoint tops the tower.")
 def towers(L):
     top = deck_height(26)
     L.ground(-20, 1160)
@@ -710,7 +710,7 @@ def towers(L):
     meadow(L, -10, 1140, seed=101)
 
 
-@level(27, "Mine Mountain", "Ten coins on a mountain of mines; a back flip off the last kicker.")
+@level(27, "Mine Mountain", "Mines ring the coin mountain.")
 def mine_mountain(L):
     L.ground(-20, 660, material="Rock")
     L.coin(20, 1.1, count=3)
@@ -734,7 +734,7 @@ def mine_mountain(L):
     rocks(L, -10, 640, seed=103)
 
 
-@level(28, "Summit", "Climb to the summit: the first checkpoint is at the top. Front flip on the way down.")
+@level(28, "Summit", "A checkpoint at the summit.")
 def summit(L):
     top = deck_height(28)
     L.ground(-20, 1200, material="Rock")
@@ -756,7 +756,7 @@ def summit(L):
     rocks(L, -10, 1180, seed=107)
 
 
-@level(29, "Grand Finale", "Everything at once: five coins, both flips and a hundred seconds.")
+@level(29, "Grand Finale", "Everything at once: go!")
 def grand_finale(L):
     L.ground(-20, 1220, holes=[(527, 540, 4)])
     L.coin(20, 1.1, count=2, step=(3, 0))
