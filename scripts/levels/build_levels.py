@@ -856,6 +856,13 @@ def build(index):
     assert L.checkpoints >= 2, f"level {index}: fewer than two checkpoints"
     assert L.finish_x is not None, f"level {index}: no finish"
     assert L.coins >= OBJECTIVES[index][0], f"level {index}: {L.coins} coins, fewer than its target"
+    cps = [n["position"] for n in L.track if n.get("tag") == "CheckPoint"]
+    assert [p[0] for p in cps] == sorted(p[0] for p in cps), f"level {index}: checkpoints out of track order"
+    assert L.finish_x > cps[-1][0], f"level {index}: a checkpoint after the finish"
+    for k, p in enumerate(cps):
+        fixed = k == 0 and index in FIXED_RESPAWN
+        want = deck_height(index) if fixed else 0
+        assert abs(p[1] - want) < 1e-6, f"level {index}: checkpoint {k} at height {p[1]}, not {want}"
     return L
 
 
