@@ -130,9 +130,10 @@ def mirror_yard(L):
     L.coin(20, 1.1, count=5)
     L.pipe(62)
     L.checkpoint(92)
-    L.profile([(110, 0), (110 + run(4, 20), 4), (155, 4), (155, 0)], material="Metal", name="Tower",
-              comment="A ramp tower: up to a 4 m deck with the kicker at its end and a sheer drop behind.")
-    L.kicker(155 - 11.196, 3, 30, base=4)
+    deck = 2.5
+    L.profile([(110, 0), (110 + run(deck, 20), deck), (155, deck), (155, 0)], material="Metal", name="Tower",
+              comment="A ramp tower: up to a deck with the kicker at its end and a sheer drop behind.")
+    L.kicker(155 - 11.196, 3, 30, base=deck)
     L.checkpoint(225)
     L.table(245, 1.2, 12, 12, 12, material="Metal")
     L.coin(252, 2.3, count=3, step=(3, 0))
@@ -167,9 +168,10 @@ def fan_kicker(L):
     L.ground(-20, 270, material="DarkGrey")
     L.coin(18, 1.1, count=5)
     L.checkpoint(55)
-    L.profile([(65, 0), (65 + run(2, 15), 2), (110, 2), (110, 0)], material="Metal", name="Dock",
+    dock = 0.8
+    L.profile([(65, 0), (65 + run(dock, 15), dock), (110, dock), (110, 0)], material="Metal", name="Dock",
               comment="A loading dock with the kicker at its end.")
-    L.kicker(110 - 11.196, 3, 30, base=2)
+    L.kicker(110 - 11.196, 3, 30, base=dock)
     L.mine(118, count=4, step=1.5)
     L.checkpoint(175)
     L.table(193, 1, 10, 8, 10, material="Metal")
@@ -234,18 +236,19 @@ def twin_dunes(L):
     L.table(30, 1.5, 15, 10, 15, material="Sand")
     L.pipe(75)
     L.checkpoint(110)
-    x = 135 + run(6, 16)
-    L.profile([(135, 0), (x, 6), (x + 36, 6), (x + 36 + run(6, 12), 0)], material="Sand", name="Dune", smooth=3,
+    dune = 3
+    x = 135 + run(dune, 16)
+    L.profile([(135, 0), (x, dune), (x + 36, dune), (x + 36 + run(dune, 12), 0)], material="Sand", name="Dune", smooth=3,
               comment="A dune with a kicker at the end of its top.")
-    L.kicker(x + 36 - 3 - 11.196, 3, 30, base=6)
+    L.kicker(x + 36 - 3 - 11.196, 3, 30, base=dune)
     L.checkpoint(310)
     L.speed_zone(330, 12)
     L.table(370, 3, 20, 25, 20, material="Sand")
     L.checkpoint(460)
-    x = 485 + run(6, 16)
-    L.profile([(485, 0), (x, 6), (x + 36, 6), (x + 36 + run(6, 12), 0)], material="Sand", name="Dune", smooth=3,
+    x = 485 + run(dune, 16)
+    L.profile([(485, 0), (x, dune), (x + 36, dune), (x + 36 + run(dune, 12), 0)], material="Sand", name="Dune", smooth=3,
               comment="A dune with a kicker at the end of its top.")
-    L.kicker(x + 36 - 3 - 11.196, 3, 30, base=6)
+    L.kicker(x + 36 - 3 - 11.196, 3, 30, base=dune)
     L.checkpoint(660)
     L.bumps(680, 3, 0.5, 14, material="Sand")
     L.hill(760, 7, 16, 20, 16, material="Sand", name="Dune")
@@ -267,9 +270,10 @@ def minefield(L):
     L.mine(131, 2.5, count=2, step=1.6)
     L.coin(175, 1.1)
     L.checkpoint(195)
-    L.profile([(205, 0), (205 + run(3, 18), 3), (247, 3), (247, 0)], material="Metal", name="Stack",
+    stack = 1.2
+    L.profile([(205, 0), (205 + run(stack, 18), stack), (247, stack), (247, 0)], material="Metal", name="Stack",
               comment="A stack with the kicker at its end.")
-    L.kicker(247 - 11.196, 3, 30, base=3)
+    L.kicker(247 - 11.196, 3, 30, base=stack)
     L.mine(256, count=6, step=2)
     L.checkpoint(330)
     L.coin(350, 1.1)
