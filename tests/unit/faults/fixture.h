@@ -40,7 +40,7 @@ class LogLines {
   LogLines() {
     id_ = log::addSink([this](log::Level level, const std::string& l) {
       std::lock_guard lock(mutex_);
-      lines_.push_back({level, l});
+      if (!onlyErrors_ || level == log::Level::Error) lines_.push_back({level, l});
     });
   }
   ~LogLines() { log::removeSink(id_); }
@@ -77,10 +77,16 @@ class LogLines {
     std::lock_guard lock(mutex_);
     lines_.clear();
   }
+  // Keeps error lines only (long runs).
+  void keepOnlyErrors() {
+    std::lock_guard lock(mutex_);
+    onlyErrors_ = true;
+  }
 
  private:
   mutable std::mutex mutex_;
   std::vector<std::pair<log::Level, std::string>> lines_;
+  bool onlyErrors_ = false;
   int id_;
 };
 
