@@ -373,7 +373,6 @@ def ball_pit(L):
     L.coin(270, 1.1, count=3)
     L.finish(320)
     meadow(L, -10, 400, seed=37)
-    L.ball_pit(220, z=8)
 
 
 @level(13, "Switch Valley", "Roll slowly onto the switch.")
