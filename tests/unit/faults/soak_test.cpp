@@ -175,7 +175,10 @@ class Soak : public GameTest {
  protected:
   void frame() {
     Engine::get().frame(1.0 / 60.0);
-    if (++frames_ % 60 == 0 && memory_) memory_->push_back(residentBytes() / 1048576.0);
+    if (++frames_ % 60 == 0 && memory_) {
+      memory_->push_back(residentBytes() / 1048576.0);
+      mostObjects_ = std::max(mostObjects_, Engine::get().objectCount());
+    }
   }
 
   void rideAt(int level, long long frames, std::mt19937& rng) {
@@ -191,6 +194,7 @@ class Soak : public GameTest {
       atStart.push_back(counts());
     };
     memory_ = &memory;
+    mostObjects_ = 0;
     startAttempt();
     std::set<std::string> held, down;
     auto pick = [&](auto& list) {
@@ -242,12 +246,13 @@ class Soak : public GameTest {
     EXPECT_LE(second, first + 4) << where << ": resident memory grew over the second half of the ride";
     std::printf(
         "soak: level %2d  %3zu fresh loads with %4.0f objects, %2.0f routines, %2.0f delayed calls;"
-        " resident %6.1f then %6.1f MB\n",
-        level, atStart.size(), atStart.back().objects, atStart.back().routines, atStart.back().invokes, first,
-        second);
+        " up to %5zu objects; resident %6.1f then %6.1f MB\n",
+        level, atStart.size(), atStart.back().objects, atStart.back().routines, atStart.back().invokes,
+        mostObjects_, first, second);
   }
 
   std::vector<double>* memory_ = nullptr;
+  size_t mostObjects_ = 0;  // in the ride, sampled every second
   long long frames_ = 0;
 };
 
