@@ -124,22 +124,28 @@ Result queryText(sqlite3* db, const char* sql, std::string* first,
 }
 
 // An empty database is fine (the table is created later); any other must
-// hold our table.
+// hold our table and nothing but it and its key index. SQLite compares names
+// without case, so a view, an index or a trigger called "Settings" would clash
+// with the table we create, and a trigger or a foreign index could make our
+// writes fail.
 Result checkSchema(sqlite3* db, bool* hasTable) {
   Stmt st;
-  int rc = st.prepare(db, "SELECT name FROM sqlite_master WHERE type = 'table'");
+  int rc = st.prepare(db, "SELECT type, name FROM sqlite_master");
   if (rc != SQLITE_OK) return readFailure(db, rc);
   bool found = false, others = false;
   while ((rc = sqlite3_step(st.get())) == SQLITE_ROW) {
-    auto* name = reinterpret_cast<const char*>(sqlite3_column_text(st.get(), 0));
-    if (name && std::string_view(name) == "settings")
+    auto* type = reinterpret_cast<const char*>(sqlite3_column_text(st.get(), 0));
+    auto* name = reinterpret_cast<const char*>(sqlite3_column_text(st.get(), 1));
+    std::string_view t = type ? type : "", n = name ? name : "";
+    if (t == "table" && n == "settings")
       found = true;
-    else
+    else if (!(t == "index" && n == "sqlite_autoindex_settings_1"))
       others = true;
   }
   if (rc != SQLITE_DONE) return readFailure(db, rc);
   *hasTable = found;
-  if (!found) return others ? corrupt("it has no settings table") : Result{};
+  if (others) return corrupt(found ? "it holds more than the settings table" : "it has no settings table");
+  if (!found) return {};
 
   // The columns we read and write must exist, with the key as the only
   // primary key (replacing a row relies on it).
@@ -204,9 +210,16 @@ bool decodeRow(sqlite3_stmt* st, std::string* key, Settings::Value* value) {
 // first so that a file we reject is moved aside exactly as we found it.
 Result loadAll(sqlite3* db, bool writable, std::unordered_map<std::string, Settings::Value>* out) {
   sqlite3_busy_timeout(db, kBusyTimeoutMs);
+  // The full check, not the quick one: an index that disagrees with its table
+  // reads fine and fails the first write. The database is a few pages long.
   std::string text;
-  if (Result r = queryText(db, "PRAGMA quick_check", &text, readFailure); r.outcome != Outcome::Ok) return r;
+  if (Result r = queryText(db, "PRAGMA integrity_check", &text, readFailure); r.outcome != Outcome::Ok)
+    return r;
   if (text != "ok") return corrupt("integrity check: " + text);
+  // A file format newer than this SQLite writes is read-only whatever the
+  // file's permissions (known once the header has been read).
+  if (writable && sqlite3_db_readonly(db, "main") == 1)
+    return corrupt("its file format is read-only to this SQLite");
 
   bool hasTable = false;
   if (Result r = checkSchema(db, &hasTable); r.outcome != Outcome::Ok) return r;
@@ -356,16 +369,17 @@ struct Settings::Db {
   }
 
   // One transaction for the whole batch; nothing is written if any part fails.
-  bool write(const Changes& changes, bool deleteAll, std::string* error) {
+  // Returns SQLITE_OK or the code of the statement that failed.
+  int write(const Changes& changes, bool deleteAll, std::string* error) {
     int rc = sqlite3_exec(conn, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
     if (rc == SQLITE_OK && deleteAll) rc = step(eraseAll.get());
     for (auto it = changes.begin(); rc == SQLITE_OK && it != changes.end(); ++it)
       rc = put(it->first, it->second);
     if (rc == SQLITE_OK) rc = sqlite3_exec(conn, "COMMIT", nullptr, nullptr, nullptr);
-    if (rc == SQLITE_OK) return true;
+    if (rc == SQLITE_OK) return rc;
     *error = sqlite3_errmsg(conn);
     if (!sqlite3_get_autocommit(conn)) sqlite3_exec(conn, "ROLLBACK", nullptr, nullptr, nullptr);
-    return false;
+    return rc;
   }
 };
 
@@ -545,7 +559,21 @@ bool Settings::writePending() {
     deleteAll = std::exchange(pendingDeleteAll_, false);
   }
   std::string error;
-  if (db_->write(batch, deleteAll, &error)) {
+  int rc = db_->write(batch, deleteAll, &error);
+  if (rc != SQLITE_OK && isCorruptCode(rc)) {
+    if (!replaceDatabase(error)) return true;  // memory only now: nothing is left to write
+    // The fresh database gets every setting, which covers this batch.
+    {
+      std::lock_guard lock(mutex_);
+      batch.clear();
+      for (const auto& [key, value] : values_) batch.emplace(key, value);
+      pending_.clear();
+      pendingDeleteAll_ = false;
+    }
+    deleteAll = false;
+    rc = db_->write(batch, false, &error);
+  }
+  if (rc == SQLITE_OK) {
     if (db_->failing) log::info("settings are saved again to " + db_->path);
     db_->failing = false;
     return true;
@@ -560,6 +588,37 @@ bool Settings::writePending() {
     for (auto& [key, value] : batch) pending_.try_emplace(key, std::move(value));
     pendingDeleteAll_ = deleteAll;
   }
+  return false;
+}
+
+// Damage the checks at open did not see (or that came later) shows as a
+// corrupt write. The values in memory are complete, so the damaged file is
+// moved aside like one rejected at open and a new database takes its place.
+bool Settings::replaceDatabase(const std::string& reason) {
+  const std::string path = db_->path;
+  db_.reset();
+  std::string error;
+  std::string aside = moveAside(path, &error);
+  if (aside.empty()) {
+    log::error("settings database " + path + " is damaged (" + reason + ") and cannot be moved aside (" +
+               error + ")");
+  } else {
+    log::error("settings database " + path + " is damaged (" + reason + "); moved it to " + aside +
+               ", saving every setting to a new one");
+    std::unordered_map<std::string, Value> ignored;  // the new file is empty
+    Result r = Db::open(path, &ignored, &db_);
+    if (r.outcome == Outcome::Ok) return true;
+    error = r.reason;
+  }
+  // Nothing can be written any more: stay in memory, as when no database could
+  // be opened at all.
+  log::warning("settings are kept in memory only: cannot replace " + path + ": " + error);
+  db_.reset();
+  std::lock_guard lock(mutex_);
+  tracking_ = false;
+  pending_.clear();
+  pendingDeleteAll_ = false;
+  path_.clear();
   return false;
 }
 

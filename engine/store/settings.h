@@ -72,6 +72,10 @@ class Settings {
   void writerLoop();
   // Takes the pending changes and writes them; true when nothing is left over.
   bool writePending();
+  // Moves a database that failed a write as corrupt aside and opens a new one
+  // in its place; false (and memory only) when that is impossible. Holds
+  // ioMutex_.
+  bool replaceDatabase(const std::string& reason);
 
   mutable std::mutex mutex_;  // guards everything below up to db_
   std::unordered_map<std::string, Value> values_;

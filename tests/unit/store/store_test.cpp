@@ -489,6 +489,34 @@ std::vector<CorruptCase> corruptCases() {
        [schema](const TempDir& d) {
          execSql(d.db(), schema + "INSERT INTO settings VALUES('Score', 9, 1, NULL, NULL);");
        }},
+      // SQLite names ignore case: the table could never be created beside it.
+      {"a view called Settings",
+       [](const TempDir& d) { execSql(d.db(), "CREATE VIEW Settings AS SELECT 1;"); }},
+      {"a trigger that refuses every write",
+       [schema](const TempDir& d) {
+         execSql(
+             d.db(),
+             schema + "CREATE TRIGGER no BEFORE INSERT ON settings BEGIN SELECT RAISE(ABORT, 'no'); END;");
+       }},
+      // Passes the quick check and fails at the first write of that key.
+      {"an index out of step with its table",
+       [schema](const TempDir& d) {
+         execSql(d.db(), schema + "INSERT INTO settings VALUES('Score', 1, 5, NULL, NULL);");
+         std::string bytes = readBytes(d.db());
+         const std::size_t indexPage = 2 * 4096;  // page 3: the key's index
+         ASSERT_GT(bytes.size(), indexPage);
+         const std::size_t at = bytes.find("Score", indexPage);
+         ASSERT_NE(at, std::string::npos);
+         bytes[at + 4] = 'f';
+         writeBytes(d.db(), bytes);
+       }},
+      {"a file format this SQLite only reads",
+       [schema](const TempDir& d) {
+         execSql(d.db(), schema + "INSERT INTO settings VALUES('Score', 1, 5, NULL, NULL);");
+         std::string bytes = readBytes(d.db());
+         bytes[18] = 9;  // the write version of the file format
+         writeBytes(d.db(), bytes);
+       }},
   };
 }
 
@@ -537,6 +565,35 @@ TEST(StoreCorrupt, MovedAsideLoggedAndReplacedByDefaults) {
     EXPECT_TRUE(again.at(log::Level::Error).empty());
     EXPECT_EQ(corruptFiles(dir.path()).size(), aside.size());
   }
+}
+
+// Damage that shows only when a batch is written: the file goes aside and a
+// new database gets every setting, not only the batch.
+TEST(StoreCorrupt, DamageFoundByAWriteMovesTheFileAsideAndKeepsEverySetting) {
+  TempDir dir;
+  LogCapture log;
+  {
+    Settings s;
+    ASSERT_TRUE(s.open(dir.str()));
+    s.setInt("Score", 5);
+    s.setString("Name", "rider");
+    s.flush();
+    // Another connection points the key's index at the table's own page.
+    execSql(dir.db(),
+            "PRAGMA writable_schema=ON; UPDATE sqlite_master SET rootpage=2 WHERE "
+            "name='sqlite_autoindex_settings_1'; PRAGMA schema_version=99;");
+    s.setInt("Coins", 3);
+    s.flush();
+    EXPECT_TRUE(s.persistent());
+    EXPECT_EQ(s.databasePath(), dir.db().string());
+  }
+  ASSERT_EQ(corruptFiles(dir.path()).size(), 1u);
+  EXPECT_EQ(log.count(log::Level::Error, "moved it to"), 1);
+  Settings again;
+  ASSERT_TRUE(again.open(dir.str()));
+  expectKey(again, "Score", 5);
+  expectKey(again, "Name", std::string("rider"));
+  expectKey(again, "Coins", 3);
 }
 
 // flush() puts everything on disk before it returns, where a second instance
