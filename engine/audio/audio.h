@@ -55,29 +55,44 @@ constexpr int kMixRate = 44100;
 
 class AudioClip {
  public:
+  // How a clip keeps its samples: 32-bit floats, or 16-bit PCM for the long
+  // music tracks (half the memory, inaudible at their level).
+  enum class Storage { Float, Pcm16 };
+
   // A clip with its samples (interleaved when stereo). channels: 1 or 2.
   AudioClip(std::string name, int channels, std::vector<float> samples);
   // A clip of `frames` frames whose samples come later through publish().
-  static std::shared_ptr<AudioClip> deferred(std::string name, int channels, int frames);
+  static std::shared_ptr<AudioClip> deferred(std::string name, int channels, int frames,
+                                             Storage storage = Storage::Float);
 
   const std::string& name() const { return name_; }
   int channels() const { return channels_; }
   int frames() const { return frames_; }
   float length() const { return static_cast<float>(frames_) / kMixRate; }  // seconds
+  Storage storage() const { return storage_; }
   bool ready() const { return ready_.load(std::memory_order_acquire); }
-  // The samples; valid once ready().
-  const float* data() const { return samples_.data(); }
-  // Hands over the samples of a deferred clip (from any thread, once).
-  // Throws std::invalid_argument when the count does not fit or the clip
-  // already has its samples.
+  // Sample i (interleaved when stereo) in -1..1; valid once ready().
+  float sample(std::size_t i) const {
+    return storage_ == Storage::Float ? samples_[i] : static_cast<float>(pcm_[i]) * kPcmToFloat;
+  }
+  // The raw samples of the clip's storage (the other is null); valid once ready().
+  const float* floats() const { return storage_ == Storage::Float ? samples_.data() : nullptr; }
+  const std::int16_t* pcm16() const { return storage_ == Storage::Pcm16 ? pcm_.data() : nullptr; }
+  // Hands over the samples of a deferred clip (from any thread, once), in
+  // -1..1 whatever the storage. Throws std::invalid_argument when the count
+  // does not fit or the clip already has its samples.
   void publish(std::vector<float> samples);
 
+  static constexpr float kPcmToFloat = 1.0f / 32767.0f;
+
  private:
-  AudioClip(std::string name, int channels, int frames);
+  AudioClip(std::string name, int channels, int frames, Storage storage);
   std::string name_;
   int channels_;
   int frames_;
+  Storage storage_;
   std::vector<float> samples_;
+  std::vector<std::int16_t> pcm_;
   std::atomic<bool> ready_{false};
 };
 

@@ -1,6 +1,10 @@
 // The SDL2 audio device, the per-frame AudioSystem and install().
 #include <SDL.h>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include <chrono>
 #include <cstdio>
 #include <stdexcept>
@@ -125,13 +129,21 @@ void install(bool withDevice) {
 
   // The music takes longer than the rest: its clips exist at once (so that
   // sources can name them) and fill on a worker thread.
-  st.music = {AudioClip::deferred("Music1", 2, musicFrames(1)),
-              AudioClip::deferred("Music2", 2, musicFrames(2))};
+  st.music = {AudioClip::deferred("Music1", 2, musicFrames(1), AudioClip::Storage::Pcm16),
+              AudioClip::deferred("Music2", 2, musicFrames(2), AudioClip::Storage::Pcm16)};
   for (auto& c : st.music) Assets::add<AudioClip>(c->name(), c);
   st.worker = std::thread([clips = st.music, &st] {
     const auto m0 = std::chrono::steady_clock::now();
     try {
-      for (int i = 0; i < 2; ++i) clips[i]->publish(makeMusic(i + 1));
+      for (int i = 0; i < 2; ++i) {
+        clips[i]->publish(makeMusic(i + 1));
+#if defined(__GLIBC__)
+        // Each track is synthesised in tens of megabytes of float buffers,
+        // freed now but kept by this thread's malloc arena: give them back
+        // before the next track and the game's own growth add to them.
+        malloc_trim(0);
+#endif
+      }
     } catch (const std::exception& e) {
       st.musicError = e.what();  // logged by the main thread; the clip stays silent
     }

@@ -12,8 +12,8 @@ namespace {
 constexpr int kVolumeRamp = 64;
 }  // namespace
 
-AudioClip::AudioClip(std::string name, int channels, int frames)
-    : name_(std::move(name)), channels_(channels), frames_(frames) {
+AudioClip::AudioClip(std::string name, int channels, int frames, Storage storage)
+    : name_(std::move(name)), channels_(channels), frames_(frames), storage_(storage) {
   if (channels != 1 && channels != 2)
     throw std::invalid_argument("audio clip \"" + name_ + "\": " + std::to_string(channels) +
                                 " channels (1 or 2 expected)");
@@ -21,7 +21,7 @@ AudioClip::AudioClip(std::string name, int channels, int frames)
 }
 
 AudioClip::AudioClip(std::string name, int channels, std::vector<float> samples)
-    : AudioClip(std::move(name), channels, 0) {
+    : AudioClip(std::move(name), channels, 0, Storage::Float) {
   if (samples.size() % static_cast<size_t>(channels_) != 0)
     throw std::invalid_argument("audio clip \"" + name_ + "\": " + std::to_string(samples.size()) +
                                 " samples do not make whole stereo frames");
@@ -30,8 +30,8 @@ AudioClip::AudioClip(std::string name, int channels, std::vector<float> samples)
   ready_.store(true, std::memory_order_release);
 }
 
-std::shared_ptr<AudioClip> AudioClip::deferred(std::string name, int channels, int frames) {
-  return std::shared_ptr<AudioClip>(new AudioClip(std::move(name), channels, frames));
+std::shared_ptr<AudioClip> AudioClip::deferred(std::string name, int channels, int frames, Storage storage) {
+  return std::shared_ptr<AudioClip>(new AudioClip(std::move(name), channels, frames, storage));
 }
 
 void AudioClip::publish(std::vector<float> samples) {
@@ -40,7 +40,13 @@ void AudioClip::publish(std::vector<float> samples) {
     throw std::invalid_argument("audio clip \"" + name_ + "\": " + std::to_string(samples.size()) +
                                 " samples for " + std::to_string(frames_) + " frames of " +
                                 std::to_string(channels_) + " channel(s)");
-  samples_ = std::move(samples);
+  if (storage_ == Storage::Float) {
+    samples_ = std::move(samples);
+  } else {
+    pcm_.resize(samples.size());
+    for (std::size_t i = 0; i < samples.size(); ++i)
+      pcm_[i] = static_cast<std::int16_t>(std::lround(std::clamp(samples[i], -1.0f, 1.0f) * 32767.0f));
+  }
   ready_.store(true, std::memory_order_release);
 }
 
@@ -164,7 +170,9 @@ void Mixer::render(float* out, int frames) {
 void Mixer::mix(Voice& v, int index, float* out, int frames) {
   const AudioClip& clip = *v.clip;
   const int n = clip.frames();
-  const float* s = clip.data();
+  const float* fs = clip.floats();
+  const std::int16_t* ps = clip.pcm16();
+  auto s = [fs, ps](int k) { return fs ? fs[k] : static_cast<float>(ps[k]) * AudioClip::kPcmToFloat; };
   const bool stereo = clip.channels() == 2;
   const Control& ctl = controls_[index];
   const double step = ctl.pitch.load(std::memory_order_relaxed);
@@ -191,12 +199,12 @@ void Mixer::mix(Voice& v, int index, float* out, int frames) {
     const int i1 = i0 + 1 < n ? i0 + 1 : (loop ? 0 : -1);
     float l, r;
     if (stereo) {
-      const float l0 = s[2 * i0], r0 = s[2 * i0 + 1];
-      const float l1 = i1 >= 0 ? s[2 * i1] : 0.0f, r1 = i1 >= 0 ? s[2 * i1 + 1] : 0.0f;
+      const float l0 = s(2 * i0), r0 = s(2 * i0 + 1);
+      const float l1 = i1 >= 0 ? s(2 * i1) : 0.0f, r1 = i1 >= 0 ? s(2 * i1 + 1) : 0.0f;
       l = l0 + (l1 - l0) * t;
       r = r0 + (r1 - r0) * t;
     } else {
-      const float a = s[i0], b = i1 >= 0 ? s[i1] : 0.0f;
+      const float a = s(i0), b = i1 >= 0 ? s(i1) : 0.0f;
       l = r = a + (b - a) * t;
     }
     if (v.rampLeft > 0) {

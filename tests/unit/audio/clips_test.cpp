@@ -22,9 +22,8 @@ namespace {
 void expectSeamless(const AudioClip& c) {
   SCOPED_TRACE(c.name());
   const int n = c.frames(), ch = c.channels();
-  const float* d = c.data();
   for (int k = 0; k < ch; ++k) {
-    auto x = [&](int i) { return d[i * ch + k]; };
+    auto x = [&](int i) { return c.sample(static_cast<size_t>(i * ch + k)); };
     const float seam = std::fabs(x(0) - x(n - 1));
     const float around = std::max(std::fabs(x(n - 1) - x(n - 2)), std::fabs(x(1) - x(0)));
     EXPECT_LE(seam, 2 * around + 1e-3f) << "channel " << k;
@@ -49,7 +48,7 @@ TEST(AudioClips, InstallMakesEveryClipAndTheDeviceThreadPlaysOne) {
     EXPECT_GT(c->length(), 0.03f);
     EXPECT_LT(c->length(), 2.5f) << "effects are short";
     float peak = 0;
-    for (int i = 0; i < c->frames(); ++i) peak = std::max(peak, std::fabs(c->data()[i]));
+    for (int i = 0; i < c->frames(); ++i) peak = std::max(peak, std::fabs(c->sample(static_cast<size_t>(i))));
     EXPECT_GT(peak, 0.1f) << "audible";
     EXPECT_LE(peak, 0.9f) << "headroom for the mix";
   }
@@ -83,7 +82,7 @@ TEST(AudioClips, EveryStartMakesTheSameSamples) {
   for (size_t i = 0; i < a.size(); ++i) {
     SCOPED_TRACE(a[i]->name());
     ASSERT_EQ(a[i]->frames(), b[i]->frames());
-    EXPECT_TRUE(std::equal(a[i]->data(), a[i]->data() + a[i]->frames(), b[i]->data()));
+    EXPECT_TRUE(std::equal(a[i]->floats(), a[i]->floats() + a[i]->frames(), b[i]->floats()));
   }
   EXPECT_EQ(audio::makeMusic(2), audio::makeMusic(2));
   EXPECT_THROW(audio::musicFrames(3), std::invalid_argument);

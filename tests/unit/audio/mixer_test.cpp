@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <vector>
@@ -66,6 +67,25 @@ class MixerTest : public ::testing::Test {
     return true;
   }
 };
+
+// A 16-bit clip (the music) plays the samples it was given, to within one
+// step of 16 bits, channel for channel; out-of-range samples are clipped.
+TEST_F(MixerTest, SixteenBitClipPlaysItsSamples) {
+  auto clip = AudioClip::deferred("Pcm", 2, 4, AudioClip::Storage::Pcm16);
+  const std::vector<float> lr = {0.5f, -0.25f, 0.1f, -1.0f, 1.5f, -2.0f, 0.0f, 0.75f};
+  clip->publish(lr);
+  ASSERT_EQ(clip->floats(), nullptr);
+  AudioSource* s = source(clip);
+  s->play();
+  Mix m = render(4);
+  for (int i = 0; i < 4; ++i) {
+    const float l = std::clamp(lr[2 * i], -1.0f, 1.0f), r = std::clamp(lr[2 * i + 1], -1.0f, 1.0f);
+    EXPECT_NEAR(m.left[i], l, 1.0f / 32767) << "frame " << i;
+    EXPECT_NEAR(m.right[i], r, 1.0f / 32767) << "frame " << i;
+    EXPECT_NEAR(clip->sample(2 * i), l, 1.0f / 32767);
+  }
+  EXPECT_FALSE(s->isPlaying());
+}
 
 TEST_F(MixerTest, PlayRestartsFromTheBeginningAndCutsItsOwnSound) {
   AudioSource* s = source(rampClip(100));
