@@ -63,6 +63,7 @@ void Camera::copyFrom(const Camera& o) {
   rect = o.rect;
   cullingMask = o.cullingMask;
   targetTexture = o.targetTexture;
+  clipPlane = o.clipPlane;
 }
 
 void Camera::renderInto(RenderTexture& target) {
@@ -99,13 +100,66 @@ Mat4 Camera::projectionMatrix() const {
   return projectionMatrix(aspect());
 }
 
-Mat4 Camera::projectionMatrix(float a) const {
+namespace {
+
+// Row `r` of m as a vector.
+Vec4 rowOf(const Mat4& m, int r) {
+  return {m.at(r, 0), m.at(r, 1), m.at(r, 2), m.at(r, 3)};
+}
+float dot4(Vec4 a, Vec4 b) {
+  return a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w;
+}
+// The plane `p` (a row vector) seen through the inverse of the map `inv`
+// undoes: planes transform by the inverse of what points transform by.
+Vec4 planeThrough(Vec4 p, const Mat4& inv) {
+  return {dot4(p, {inv.at(0, 0), inv.at(1, 0), inv.at(2, 0), inv.at(3, 0)}),
+          dot4(p, {inv.at(0, 1), inv.at(1, 1), inv.at(2, 1), inv.at(3, 1)}),
+          dot4(p, {inv.at(0, 2), inv.at(1, 2), inv.at(2, 2), inv.at(3, 2)}),
+          dot4(p, {inv.at(0, 3), inv.at(1, 3), inv.at(2, 3), inv.at(3, 3)})};
+}
+float sign(float v) {
+  return v > 0 ? 1.0f : (v < 0 ? -1.0f : 0.0f);
+}
+
+// Replaces the near plane of projection `m` by the view-space plane `c`
+// (oblique near-plane clipping): the third row becomes lambda * c minus the
+// fourth, so z + w >= 0 holds exactly where c is, and lambda puts the far
+// plane through the frustum's far corner on the plane's side, keeping as much
+// depth range as the tilt allows.
+Mat4 obliqueNear(Mat4 m, Vec4 c) {
+  Mat4 inv = m.inverse();
+  Vec4 clip = planeThrough(c, inv);
+  Vec4 q = inv * Vec4{sign(clip.x), sign(clip.y), 1, 1};
+  Vec4 w = rowOf(m, 3);
+  float cq = dot4(c, q);
+  if (std::fabs(cq) < 1e-12f) return m;
+  float lambda = 2 * dot4(w, q) / cq;
+  m.at(2, 0) = lambda * c.x - w.x;
+  m.at(2, 1) = lambda * c.y - w.y;
+  m.at(2, 2) = lambda * c.z - w.z;
+  m.at(2, 3) = lambda * c.w - w.w;
+  return m;
+}
+
+}  // namespace
+
+Mat4 Camera::rayProjectionMatrix(float a) const {
   float n = std::max(nearClipPlane, 1e-4f), f = std::max(farClipPlane, n + 1e-3f);
   if (orthographic) {
     float h = orthographicSize;
     return Mat4::orthographic(-h * a, h * a, -h, h, n, f);
   }
   return Mat4::perspective(clampf(fieldOfView, 0.01f, 179.0f), a, n, f);
+}
+
+Mat4 Camera::projectionMatrix(float a) const {
+  Mat4 m = rayProjectionMatrix(a);
+  if (!clipPlane) return m;
+  Vec4 c = planeThrough(*clipPlane, viewMatrix().inverse());
+  // The camera (the view's origin) must be on the cut side, with the plane in
+  // front: otherwise the plane would cut away what the camera looks at.
+  if (c.w >= 0) return m;
+  return obliqueNear(m, c);
 }
 
 Vec3 Camera::worldToScreenPoint(Vec3 world) const {

@@ -26,6 +26,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 
 #include "engine/core/object.h"
 
@@ -60,6 +61,11 @@ class Camera : public Component {
   Vec4 rect{0, 0, 1, 1};                         // normalised viewport: x, y, width, height
   uint32_t cullingMask = 0xFFFFFFFFu;            // bit per layer
   std::shared_ptr<RenderTexture> targetTexture;  // null: the screen
+  // A world-space plane (normal x, y, z and offset w: kept where
+  // dot(normal, p) + w >= 0) that takes the near plane's place, so that a
+  // mirror camera under a floor draws nothing between itself and the floor.
+  // Used only while the camera stands on the plane's cut side.
+  std::optional<Vec4> clipPlane;
 
   // The first enabled camera on a shown object tagged "MainCamera", else the
   // first enabled shown camera (creation order); nullptr when none.
@@ -81,6 +87,10 @@ class Camera : public Component {
   Mat4 viewMatrix() const;
   Mat4 projectionMatrix() const;
   Mat4 projectionMatrix(float aspect) const;
+  // The projection without clipPlane: its inverse gives every pixel's view
+  // ray from near to far (the oblique one's near and far points may lie
+  // behind the camera).
+  Mat4 rayProjectionMatrix(float aspect) const;
   // World point -> screen pixels (x right, y up from the bottom-left, z the
   // distance in front of the camera in world units).
   Vec3 worldToScreenPoint(Vec3 world) const;

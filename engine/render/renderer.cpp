@@ -254,8 +254,9 @@ void Renderer::renderCamera(Camera& cam, RenderTexture* target) {
   View v;
   Object& o = cam.object();
   Mat4 view = cam.viewMatrix();
-  v.viewProj = cam.projectionMatrix(static_cast<float>(vw) / static_cast<float>(vh)) * view;
-  v.invViewProj = v.viewProj.inverse();
+  const float aspect = static_cast<float>(vw) / static_cast<float>(vh);
+  v.viewProj = cam.projectionMatrix(aspect) * view;
+  v.invViewProj = (cam.rayProjectionMatrix(aspect) * view).inverse();
   v.camPos = o.position();
   Quat rot = o.rotation();
   v.camRight = rot * Vec3::right();

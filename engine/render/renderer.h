@@ -41,7 +41,8 @@ class Renderer : public System {
     std::vector<RenderCallbacks*> callbacks;
   };
   struct View {
-    Mat4 viewProj, invViewProj;
+    Mat4 viewProj;
+    Mat4 invViewProj;  // of the unclipped projection: the view rays (the sky)
     Vec3 camPos, camRight, camUp, camForward;
     Vec3 lightDir;
     Color lightColor;

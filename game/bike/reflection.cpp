@@ -63,6 +63,13 @@ void PlanarReflectionManager::placeReflectionCamera() {
   Object& ro = cam->object();
   ro.setPosition(m.position);
   ro.lookAt(m.position + m.forward, m.up);
+  // Only what stands on the main camera's side of the mirror is reflected:
+  // the mirror camera, under the floor, must not draw the ground's sides and
+  // whatever else lies between it and the floor.
+  Vec3 n = plane->up();
+  const Vec3 at = plane->position();
+  if (dot(n, mo.position() - at) < 0) n = -n;
+  cam->clipPlane = Vec4{n.x, n.y, n.z, -dot(n, at)};
 }
 
 void PlanarReflectionManager::onPostRender(Camera&) {

@@ -1,10 +1,12 @@
 // The planar floor reflection. PlanarReflectionManager sits on a camera's
 // object; after that camera has drawn, it renders the scene again from the
 // main camera's placement mirrored across `reflectionPlane` (its local x-z
-// plane) into an off-screen image of screen size, hands the image to the
-// floor's material as "_ReflectionTex" and draws it over the screen with a
-// full-screen quad mirrored left-right; the floor material blends it over the
-// floor's pixels with the strength of the global "_reflectionFactor".
+// plane), clipped at that plane so that only what stands on the main
+// camera's side is reflected, into an off-screen image of screen size, hands
+// the image to the floor's material as "_ReflectionTex" and draws it over the
+// screen with a full-screen quad mirrored left-right; the floor material
+// blends it over the floor's pixels with the strength of the global
+// "_reflectionFactor".
 //
 // The carrying camera may be the main camera itself or a camera of the level
 // that clears nothing and culls every layer, drawn after the main camera

@@ -88,6 +88,13 @@ TEST_F(PropsTest, MirrorCameraStandsAcrossThePlaneWithTheSameHeading) {
     const CameraPose expect =
         mirrorAcross(*plane, {cam->object().position(), cam->object().forward(), cam->object().up()});
     EXPECT_NEAR(dot(m.up(), expect.up), 1, 1e-4f) << c.what;
+    // It clips at the mirror and keeps the main camera's side.
+    ASSERT_TRUE(r->camera()->clipPlane) << c.what;
+    const Vec4 cp = *r->camera()->clipPlane;
+    auto side = [&](Vec3 x) { return cp.x * x.x + cp.y * x.y + cp.z * x.z + cp.w; };
+    EXPECT_NEAR(side(c.planeAt), 0, 1e-4f) << c.what;
+    EXPECT_NEAR(side(c.camAt), -side(c.mirrorAt), 1e-3f) << c.what;
+    EXPECT_GT(side(c.camAt), 0) << c.what;
   }
 }
 

@@ -78,6 +78,45 @@ TEST_F(ComponentsTest, ScreenPointsAreLeftHandedWithXToTheRight) {
   EXPECT_NEAR(back.y, 180, 0.05);
 }
 
+// A clip plane takes the near plane's place for a camera on its cut side: a
+// mirror camera 3 m under the floor y = 0 draws what is above the floor only.
+TEST_F(ComponentsTest, ClipPlaneReplacesTheNearPlaneOnlyFromItsCutSide) {
+  Object* o = Engine::get().create("Cam");
+  o->setPosition({0, -3, -10});
+  o->setEulerAngles({-10, 0, 0});  // a little upwards
+  Camera* cam = o->add<Camera>();
+  cam->clipPlane = Vec4{0, 1, 0, 0};
+  auto ndcZ = [&](Vec3 p) {
+    Vec3 v = cam->viewMatrix().transformPoint(p);
+    Vec4 c = cam->projectionMatrix(16.0f / 9) * Vec4{v.x, v.y, v.z, 1};
+    EXPECT_GT(c.w, 0) << "in front of the camera";
+    return c.z / c.w;
+  };
+  struct Case {
+    const char* what;
+    Vec3 at;
+    float lo, hi;
+  };
+  const Case cases[] = {
+      {"above the floor", {0, 1, 5}, -1, 1},
+      {"far above the floor", {0, 60, 300}, -1, 1},
+      {"under the floor, in front", {0, -1, 0}, -100, -1.001f},
+      {"on the floor", {0, 0, 8}, -1.001f, -0.999f},
+  };
+  for (const Case& c : cases) {
+    const float z = ndcZ(c.at);
+    EXPECT_GE(z, c.lo) << c.what;
+    EXPECT_LE(z, c.hi) << c.what;
+  }
+  // From the kept side the plane would cut away the view: the ordinary
+  // projection then, as without a plane.
+  o->setPosition({0, 3, -10});
+  const Mat4 clipped = cam->projectionMatrix(16.0f / 9);
+  cam->clipPlane.reset();
+  const Mat4 plain = cam->projectionMatrix(16.0f / 9);
+  for (int i = 0; i < 16; ++i) EXPECT_FLOAT_EQ(clipped.m[i], plain.m[i]) << "element " << i;
+}
+
 TEST_F(ComponentsTest, MaterialInstanceIsTheObjectsOwnAndLeavesTheSharedOneAlone) {
   auto red = Assets::get<Material>("Red");
   Color before = red->color();
