@@ -133,6 +133,17 @@ void CameraShake::update() {
 void MiniMapScript::load(FieldReader& r) {
   BikerUI = r.object("BikerUI");
   normalizationfactor = r.number("normalizationfactor", normalizationfactor);
+  fitToFinish = r.boolean("fitToFinish", fitToFinish);
+}
+
+bool MiniMapScript::fitToTrack() {
+  Object* finish = Engine::get().findWithTag("FinishTrigger");
+  Object* bar = BikerUI ? BikerUI->parent() : nullptr;
+  RectTransform* rt = bar ? bar->get<RectTransform>() : nullptr;
+  if (!finish || !rt) return false;
+  const float span = finish->position().x;
+  if (span > 1) normalizationfactor = rt->sizeDelta().x / span;
+  return true;
 }
 
 Rigidbody* MiniMapScript::findBody() {
@@ -153,6 +164,8 @@ void MiniMapScript::start() {
 }
 
 void MiniMapScript::update() {
+  // The level is built in the same first frame, possibly after this start().
+  if (fitToFinish && !fitted_) fitted_ = fitToTrack();
   Rigidbody* b = mainMotorCycleBody.get();
   if (!b) {
     mainMotorCycleBody = findBody();

@@ -69,6 +69,11 @@ class MiniMapScript : public Component {
   Ref<Rigidbody> mainMotorCycleBody;
   Object* BikerUI = nullptr;
   float normalizationfactor = 1;
+  // When set, normalizationfactor is worked out once the level is there: the
+  // bar's width over the finish's distance from the track start (x = 0, where
+  // the bike template stands), so the marker reaches the bar's end at the
+  // finish of every level, short or long.
+  bool fitToFinish = false;
   float yValue = 0;
   void start() override;
   void update() override;
@@ -78,6 +83,10 @@ class MiniMapScript : public Component {
   // The frame body: child 0 of child 1 of the object tagged "Motorcycle".
   static Rigidbody* findBody();
   bool pendingRestore_ = false;  // the bike was missing at the first frame
+  bool fitted_ = false;
+  // normalizationfactor from the object tagged "FinishTrigger"; false while
+  // the level has none yet.
+  bool fitToTrack();
 };
 
 }  // namespace rf::game

@@ -241,8 +241,9 @@ void buildGamePlayScene() {
   gc->FrontFImage = &front->object();
   gc->BackFImage = &back->object();
 
+  // The countdown sits under the minimap, clear of the small banner at the top centre.
   Image* timer =
-      makeImage(play, "TimerUI", kTop, {0, -42}, {170, 56}, Color{0, 0, 0, 0.45f}, Shape::RoundedRect);
+      makeImage(play, "TimerUI", kTop, {0, -140}, {170, 56}, Color{0, 0, 0, 0.45f}, Shape::RoundedRect);
   timer->setRaycastTarget(false);
   lt->TimerText = makeText(&timer->object(), "TimerText", "00:00", kCentre, {0, 0}, {160, 50}, 36);
   timer->object().setActive(false);
@@ -257,7 +258,7 @@ void buildGamePlayScene() {
   marker->setRaycastTarget(false);
   auto* mini = bar->object().add<MiniMapScript>();
   mini->BikerUI = &marker->object();
-  mini->normalizationfactor = 420.0f / 300.0f;  // the bar for about 300 m of track
+  mini->fitToFinish = true;  // the whole bar from the start to the finish of each level
 
   makeImage(play, "TotalCoinIcon", kTopRight, {-300, -40}, {36, 36}, kGold, Shape::Circle)
       ->setRaycastTarget(false);

@@ -122,5 +122,27 @@ TEST_F(Cameras, MiniMapMarkerIntegratesTheBikesSpeedAndRestoresFromTheCheckpoint
   EXPECT_EQ(rt->anchoredPosition().x, x1);
 }
 
+// Fitted to the track, the bar spans start to finish whatever the level's
+// length; the finish may be built after the minimap's first frame.
+TEST_F(Cameras, MiniMapFittedToTheFinishSpansTheBar) {
+  Object* canvas = ui::makeCanvas("Canvas");
+  Object* bar = ui::makeRect(canvas, "MiniMap", {0.5f, 1}, {0, -90}, {420, 10});
+  Object* marker = ui::makeRect(bar, "BikerUI", {0, 0.5f}, {0, 0}, {20, 20});
+  auto* mini = bar->add<MiniMapScript>();
+  mini->BikerUI = marker;
+  mini->normalizationfactor = 7;
+  mini->fitToFinish = true;
+  frames(1);
+  EXPECT_EQ(mini->normalizationfactor, 7) << "no finish yet: the design-time value";
+  Object* finish = Engine::get().create("Finish");
+  finish->tag = "FinishTrigger";
+  finish->setPosition({840, 0, 0});
+  frames(1);
+  EXPECT_FLOAT_EQ(mini->normalizationfactor, 0.5f);
+  finish->setPosition({210, 0, 0});
+  frames(1);
+  EXPECT_FLOAT_EQ(mini->normalizationfactor, 0.5f) << "worked out once";
+}
+
 }  // namespace
 }  // namespace rf::game::test
