@@ -77,10 +77,11 @@ Object* buildMainPanel(Object* canvas) {
   auto* mm = panel->add<MainMenu>();
   addBannerSlot(panel, BannerSlot::Adaptive);
 
-  // The coin balance with its plus button, top left.
+  // The coin balance with its plus button, top left under the banner strip
+  // (the adaptive banner takes the top 108 units and the touches there).
   Image* bar =
-      makeImage(panel, "CoinsBar", {0, 1}, {175, -55}, {290, 68}, {0, 0, 0, 0.45f}, Shape::RoundedRect);
-  bar->cornerRadius = 34;
+      makeImage(panel, "CoinsBar", {0, 1}, {160, -150}, {260, 64}, {0, 0, 0, 0.45f}, Shape::RoundedRect);
+  bar->cornerRadius = 32;
   coinIcon(&bar->object(), {0, 0.5f}, {38, 0}, 48);
   Text* score = makeText(&bar->object(), "ScoreText", "0", kCenter, {-4, 0}, {140, 50}, 34, Color::white());
   score->fontStyle = FontStyle::Bold;
@@ -88,8 +89,8 @@ Object* buildMainPanel(Object* canvas) {
   button(&bar->object(), "CoinsPlusButton", "+", {1, 0.5f}, {-36, 0}, {54, 54}, kGreen, panel, "MainMenu",
          "OnClickCoinsPlusButton", 1);
 
-  bigTitle(panel, "RIDGEFLIP", 150, 116);
-  body(panel, "Tagline", "Motorbike stunt trials", kTop, {0, -245}, {800, 50}, 32);
+  bigTitle(panel, "RIDGEFLIP", 175, 116);
+  body(panel, "Tagline", "Motorbike stunt trials", kTop, {0, -265}, {800, 50}, 32);
 
   Button* play = button(panel, "PlayButton", "PLAY", kCenter, {0, -40}, {340, 112}, kOrange, panel,
                         "MainMenu", "OnClick_play");
@@ -188,14 +189,15 @@ Object* buildLevelSelection(Object* canvas, std::vector<Object*>& locks) {
   Object* panel = makeStretch(canvas, "LevelSelection_Panel");
   panel->add<lSelectionMenu>();
   addBannerSlot(panel, BannerSlot::Adaptive);
-  bigTitle(panel, "SELECT LEVEL", 75, 64);
-  button(panel, "LevelSelectionBackButton", "Back", {0, 1}, {100, -70}, {160, 64}, kGrey, panel,
+  // Title and Back stay under the adaptive banner's strip, the top 108 units.
+  bigTitle(panel, "SELECT LEVEL", 150, 56);
+  button(panel, "LevelSelectionBackButton", "Back", {0, 1}, {100, -150}, {160, 64}, kGrey, panel,
          "lSelectionMenu", "OnClick_back");
 
   const Color rows[] = {kBlue, {0.45f, 0.3f, 0.85f, 1}, {0.8f, 0.32f, 0.42f, 1}};
   for (int i = 0; i < kLevelCount; ++i) {
     int col = i % 10, r = i / 10;
-    Vec2 pos{-486 + col * 108.0f, 150 - r * 122.0f};
+    Vec2 pos{-486 + col * 108.0f, 105 - r * 122.0f};
     Button* b = button(panel, "Level" + std::to_string(i + 1), std::to_string(i + 1), kCenter, pos, {92, 92},
                        rows[r], panel, "lSelectionMenu", "OnClick_level", i);
     if (Text* t = labelOf(b)) t->fontSize = 38;
