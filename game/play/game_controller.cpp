@@ -450,6 +450,7 @@ Routine GameController::WinPanelDisplayWait(float time) {
     st.setInt(keys::LevelsUnlocked, st.getInt(keys::LevelsUnlocked) + 1);
   HideLevelText("");
   if (AudioSource* e = engineSound()) e->pause();
+  show(PausePanel, false);  // a pause menu opened meanwhile gives way to the result
   show(WinPanel, true);
   show(GamePlay, false);
   Time::setTimeScale(1);
@@ -467,6 +468,7 @@ Routine GameController::FailedPanelDisplayWait(float time) {
   if (lvl + 1 < st.getInt(keys::LevelsUnlocked) || lvl == 29)
     for (Button* b : SkipLevelbtn)
       if (b && b->enabled()) b->setInteractable(false);
+  show(PausePanel, false);  // a pause menu opened meanwhile gives way to the result
   show(FailedPanel, true);
   if (TaskFailedText) show(TaskFailedText->object().parent(), false);
   show(GamePlay, false);
