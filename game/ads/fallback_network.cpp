@@ -47,16 +47,19 @@ void AdsManager::ShowFallbackAds() {
 }
 
 void AdsManager::ShowFallbackRewardedVideo() {
-  fallbackAwaitingReward_ = true;
   sdk::fallback::show(fallbackRewardedZone, this);
 }
 
 void AdsManager::OnFallbackShowFailure(std::string adUnitId, ShowError error, std::string message) {
+  // A request that fails (say, a second one while a video plays) leaves the
+  // reward of the video on screen alone.
   log::warning("Error showing Ad Unit " + adUnitId + ": " + errorName(error) + " - " + message);
-  if (adUnitId == fallbackRewardedZone) fallbackAwaitingReward_ = false;
 }
 
-void AdsManager::OnFallbackShowStart(std::string) {}
+// A rewarded video that really started is owed its reward when it completes.
+void AdsManager::OnFallbackShowStart(std::string adUnitId) {
+  if (adUnitId == fallbackRewardedZone) fallbackAwaitingReward_ = true;
+}
 void AdsManager::OnFallbackShowClick(std::string) {}
 
 void AdsManager::OnFallbackShowComplete(std::string adUnitId, CompletionState state) {

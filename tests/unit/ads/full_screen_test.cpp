@@ -191,6 +191,23 @@ TEST_F(AdsTest, FallbackPaths) {
   }
 }
 
+// A second request while a fallback video plays fails ("not ready"); the
+// video on screen still earns its reward, once.
+TEST_F(AdsTest, FallbackVideoKeepsItsRewardThroughAFailedSecondRequest) {
+  Engine::get().create("GameController")->add<FakeController>();
+  sdk::setOutcome(sdk::Format::Rewarded, sdk::Outcome::NoFill);
+  AdsManager& m = startAds();
+  ASSERT_TRUE(sdk::fallback::isLoaded("Rewarded_Android"));
+  m.ShowRewardBasedVideo(2);
+  seconds(1);
+  m.ShowRewardBasedVideo(2);
+  seconds(sdk::kRewardedSeconds);
+  EXPECT_TRUE(log.has("Error showing Ad Unit Rewarded_Android"));
+  EXPECT_EQ(calls(), std::vector<std::string>{"ContinueFunction"});
+  seconds(sdk::kLoadDelay);
+  EXPECT_TRUE(sdk::fallback::isLoaded("Rewarded_Android")) << "loaded again after the reward";
+}
+
 TEST_F(AdsTest, FallbackFailuresAreOnlyLogged) {
   // An empty game id: the network is never started, and a show fails.
   Engine::get().create("GameController")->add<FakeController>();
