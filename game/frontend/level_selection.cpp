@@ -80,7 +80,7 @@ void LeveUnlocking::awake() {
     st.setInt(keys::Soundtype, 1);
     SoundChanger = 1;
   }
-  if (src) src->setVolume(st.hasKey(keys::MusicVolume) ? st.getFloat(keys::MusicVolume) : 1.0f);
+  if (src) src->setVolume(st.hasKey(keys::MusicVolume) ? st.getFloat(keys::MusicVolume, 1.0f) : 1.0f);
 }
 
 void LeveUnlocking::onEnable() {

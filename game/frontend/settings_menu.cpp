@@ -18,17 +18,19 @@ void SettingMenu::update() {
   if (SoundSliderScript* s = SoundSliderScript::Instance.get()) s->soundVolume();
   if (MusicSliderScript* m = MusicSliderScript::Instance.get()) m->musicVolume();
   if (LeveUnlocking* l = LeveUnlocking::Instant.get())
-    if (AudioSource* src = l->music()) src->setVolume(settings().getFloat(keys::MusicVolume));
+    if (AudioSource* src = l->music()) src->setVolume(settings().getFloat(keys::MusicVolume, 1.0f));
 }
 
 void SoundSliderScript::soundVolume() {
   if (MySlider) settings().setFloat(keys::SoundVolume, MySlider->value());
 }
 
+// A volume stored with another type (an edited store) reads as full volume,
+// as a missing one does, rather than as silence.
 void SoundSliderScript::start() {
   Settings& st = settings();
   if (st.hasKey(keys::SoundVolume)) {
-    if (MySlider) MySlider->setValue(st.getFloat(keys::SoundVolume));
+    if (MySlider) MySlider->setValue(st.getFloat(keys::SoundVolume, 1.0f));
   } else {
     st.setFloat(keys::SoundVolume, 1);
   }
@@ -41,7 +43,8 @@ void MusicSliderScript::musicVolume() {
 
 void MusicSliderScript::start() {
   Settings& st = settings();
-  if (MySlider) MySlider->setValue(st.hasKey(keys::MusicVolume) ? st.getFloat(keys::MusicVolume) : 1.0f);
+  if (MySlider)
+    MySlider->setValue(st.hasKey(keys::MusicVolume) ? st.getFloat(keys::MusicVolume, 1.0f) : 1.0f);
   Instance = this;
 }
 

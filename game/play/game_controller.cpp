@@ -59,7 +59,7 @@ void setImageColor(Object* o, Color c) {
 void GameController::awake() {
   Settings& st = settings();
   if (st.hasKey(keys::SoundVolume))
-    if (AudioSource* e = engineSound()) e->setVolume(st.getFloat(keys::SoundVolume));
+    if (AudioSource* e = engineSound()) e->setVolume(st.getFloat(keys::SoundVolume, 1.0f));
   Time::setTimeScale(1);
   MyInitialization();
   const int lvl = levels();
