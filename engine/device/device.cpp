@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cerrno>
+#include <thread>
 
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
@@ -27,15 +29,20 @@ Reachability internetReachability() {
   return gReachable ? Reachability::ViaLocalAreaNetwork : Reachability::NotReachable;
 }
 
-void setInternetReachable(bool reachable) { gReachable = reachable; }
+void setInternetReachable(bool reachable) {
+  gReachable = reachable;
+}
 
 bool isSafeAddress(const std::string& url) {
   std::string lower = url.substr(0, 8);
   std::transform(lower.begin(), lower.end(), lower.begin(), [](unsigned char c) { return std::tolower(c); });
   size_t rest;
-  if (lower.rfind("https://", 0) == 0) rest = 8;
-  else if (lower.rfind("http://", 0) == 0) rest = 7;
-  else return false;
+  if (lower.rfind("https://", 0) == 0)
+    rest = 8;
+  else if (lower.rfind("http://", 0) == 0)
+    rest = 7;
+  else
+    return false;
   if (url.size() <= rest || url.size() > 2048) return false;
   for (unsigned char c : url)
     if (c <= 0x20 || c == 0x7f) return false;
@@ -56,15 +63,23 @@ bool openURL(const std::string& url) {
     log::warning("openURL: xdg-open could not be started");
     return false;
   }
-  // Reap it without blocking the frame for long: xdg-open returns at once.
-  int status;
-  waitpid(pid, &status, WNOHANG);
+  // Reap it on a thread of its own: xdg-open hands the address to the
+  // browser and exits, but not before this frame goes on.
+  std::thread([pid] {
+    int status;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+  }).detach();
   return true;
 }
 
-const std::vector<std::string>& openedAddresses() { return opened(); }
+const std::vector<std::string>& openedAddresses() {
+  return opened();
+}
 
-void setLaunchBrowser(bool launch) { gLaunch = launch; }
+void setLaunchBrowser(bool launch) {
+  gLaunch = launch;
+}
 
 void quit() {
   settings().flush();
