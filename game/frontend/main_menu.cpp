@@ -42,6 +42,8 @@ void MainMenu::onEnable() {
   st.setInt(keys::BackFlipCount, 0);
   st.setInt(keys::BackFlipRequired, 0);
   st.setInt(keys::FrontFlipRequired, 0);
+  // Coins earned while the panel was hidden (a video's reward) show on return.
+  showCoinBalance(st.getInt(keys::Score));
 }
 
 void MainMenu::start() {
