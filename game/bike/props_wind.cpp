@@ -101,7 +101,10 @@ void spawner::load(FieldReader& r) {
 }
 
 void spawner::update() {
-  if (!Input::getMouseButton(0)) return;
+  // Spawned copies age only while time runs: with the game frozen (the coins
+  // panel) a held touch would pile up a copy every frame, all in one place,
+  // and the physics of the heap that bursts apart on resuming takes gigabytes.
+  if (!Input::getMouseButton(0) || Time::timeScale() <= 0) return;
   Object* proto = spawnee.get();
   Object* at = spawnPos.get();
   if (!proto || !at) return;

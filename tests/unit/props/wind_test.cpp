@@ -1,4 +1,5 @@
 // Wind zones and balls, the ball kicker and the spawner.
+#include "engine/core/time.h"
 #include "tests/unit/props/fixture.h"
 
 namespace rf::game::test {
@@ -118,6 +119,15 @@ TEST_F(PropsTest, SpawnerMakesOneShownCopyPerHeldFrame) {
   frames(3);
   EXPECT_EQ(copies(), 5) << "none once released";
   EXPECT_FALSE(sp->findChild("SpawnedBall")->activeSelf()) << "the prototype stays hidden";
+  // Frozen (the coins panel): a held touch spawns nothing until time runs.
+  Time::setTimeScale(0);
+  input::injectMouseButton(0, true, {100, 100});
+  frames(4);
+  EXPECT_EQ(copies(), 5);
+  Time::setTimeScale(1);
+  frames(2);
+  EXPECT_EQ(copies(), 7);
+  input::injectMouseButton(0, false, {100, 100});
 }
 
 }  // namespace
