@@ -323,7 +323,6 @@ void Renderer::renderCamera(Camera& cam, RenderTexture* target) {
   glDepthMask(GL_FALSE);
   drawSurfaces(v, s.transparent, true);
   glDisable(GL_STENCIL_TEST);
-  drawParticles(v, cam.cullingMask);
   glDepthMask(GL_TRUE);
   glDisable(GL_BLEND);
   glFrontFace(GL_CCW);
@@ -331,6 +330,17 @@ void Renderer::renderCamera(Camera& cam, RenderTexture* target) {
   render::detail::state().stats.cameras++;
 
   for (RenderCallbacks* cb : s.callbacks) cb->onPostRender(cam);
+
+  // Particles last, so that a reflective floor's image, blended over the
+  // floor after the surfaces, does not cover the smoke in front of it.
+  glEnable(GL_DEPTH_TEST);
+  glDepthFunc(GL_LEQUAL);
+  glEnable(GL_BLEND);
+  glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+  drawParticles(v, cam.cullingMask);
+  glDepthMask(GL_TRUE);
+  glDisable(GL_BLEND);
+  glBindVertexArray(0);
 
   glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(prevFb));
   glViewport(prevViewport[0], prevViewport[1], prevViewport[2], prevViewport[3]);
