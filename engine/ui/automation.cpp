@@ -50,8 +50,8 @@ std::string reach(const std::string& name, Vec2& screenPos) {
   Rect r = worldRectOf(&s->object());
   Vec2 c = r.center();
   if (r.width <= 0 || r.height <= 0) return "button " + name + " has no area";
-  if (!Rect(0, 0, Canvas::kReferenceWidth, Canvas::kReferenceHeight).contains(c))
-    return "button " + name + " is off screen";
+  const Vec2 size = canvasSize();
+  if (!Rect(0, 0, size.x, size.y).contains(c)) return "button " + name + " is off screen";
   Hit h = hitTest(c);
   if (h.widget == s) {
     screenPos = canvasToScreen(c);

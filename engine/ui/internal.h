@@ -57,11 +57,15 @@ void eachComponent(const Object* o, F&& fn) {
 // The nearest enabled widget on `o` or its ancestors.
 Selectable* widgetFrom(Object* o);
 
-// Current letterboxed viewport: canvas units -> screen pixels is
-// v.x + p.x * scale, v.y + p.y * scale.
+// The canvas on a screen: canvas units -> screen pixels is
+// v.x + p.x * scale, v.y + p.y * scale; the root canvases are width x height
+// units (the whole screen).
 struct Viewport {
   float x = 0, y = 0, scale = 1;
+  float width = Canvas::kReferenceWidth, height = Canvas::kReferenceHeight;
 };
 Viewport viewportFor(Vec2 screen);
+// The root canvases' rectangle on the current screen size, in canvas units.
+Rect rootRect();
 
 }  // namespace rf::ui::internal

@@ -1,5 +1,5 @@
-// Layout: canvases, anchored rectangles, the letterboxed viewport, the walk
-// over elements in draw order and hit testing.
+// Layout: canvases, anchored rectangles, the canvas fitted to the screen, the
+// walk over elements in draw order and hit testing.
 #include <algorithm>
 
 #include "engine/core/engine.h"
@@ -13,8 +13,6 @@ std::vector<Canvas*>& liveCanvases() {
   static std::vector<Canvas*> list;
   return list;
 }
-
-constexpr Rect kReference{0, 0, Canvas::kReferenceWidth, Canvas::kReferenceHeight};
 
 Rect normalized(Rect r) {
   if (r.width < 0) r.x += r.width, r.width = -r.width;
@@ -102,11 +100,21 @@ namespace internal {
 
 Viewport viewportFor(Vec2 screen) {
   Viewport v;
-  v.scale = std::min(screen.x / Canvas::kReferenceWidth, screen.y / Canvas::kReferenceHeight);
-  if (!(v.scale > 0)) v.scale = 1;
-  v.x = (screen.x - Canvas::kReferenceWidth * v.scale) * 0.5f;
-  v.y = (screen.y - Canvas::kReferenceHeight * v.scale) * 0.5f;
+  if (!(screen.x > 0 && screen.y > 0)) return v;
+  // The reference's short side fits the screen and the canvas grows along the
+  // other: 720 units high on a screen wider than 16:9, 1280 wide on a
+  // narrower one. Edge-anchored controls reach the screen's edges and
+  // stretched panels cover it whole; centred ones keep their size.
+  const bool wider = screen.x * Canvas::kReferenceHeight >= screen.y * Canvas::kReferenceWidth;
+  v.scale = wider ? screen.y / Canvas::kReferenceHeight : screen.x / Canvas::kReferenceWidth;
+  v.width = wider ? screen.x / v.scale : Canvas::kReferenceWidth;
+  v.height = wider ? Canvas::kReferenceHeight : screen.y / v.scale;
   return v;
+}
+
+Rect rootRect() {
+  Viewport v = viewportFor(input::screenSize());
+  return {0, 0, v.width, v.height};
 }
 
 std::vector<Canvas*> sortedCanvases() {
@@ -133,7 +141,8 @@ std::vector<Canvas*> sortedCanvases() {
 }
 
 void forEachElement(const std::function<void(const Element&)>& fn) {
-  for (Canvas* c : sortedCanvases()) visit(Element{&c->object(), kReference, {}}, fn);
+  const Rect root = rootRect();
+  for (Canvas* c : sortedCanvases()) visit(Element{&c->object(), root, {}}, fn);
 }
 
 Element elementOf(const Object* o) {
@@ -143,8 +152,9 @@ Element elementOf(const Object* o) {
     if (isRootCanvas(p)) break;
   }
   Object* top = chain.back();
-  Element e{top, kReference, {}};
-  if (!isRootCanvas(top)) e = childElement(Element{nullptr, kReference, {}}, top);
+  const Rect root = rootRect();
+  Element e{top, root, {}};
+  if (!isRootCanvas(top)) e = childElement(Element{nullptr, root, {}}, top);
   for (size_t i = chain.size() - 1; i-- > 0;) e = childElement(e, chain[i]);
   return e;
 }
@@ -164,7 +174,12 @@ Selectable* widgetFrom(Object* o) {
 
 Rect canvasViewport(Vec2 screen) {
   internal::Viewport v = internal::viewportFor(screen);
-  return {v.x, v.y, Canvas::kReferenceWidth * v.scale, Canvas::kReferenceHeight * v.scale};
+  return {v.x, v.y, v.width * v.scale, v.height * v.scale};
+}
+
+Vec2 canvasSize() {
+  internal::Viewport v = internal::viewportFor(input::screenSize());
+  return {v.width, v.height};
 }
 
 Vec2 canvasToScreen(Vec2 p) {

@@ -2,9 +2,12 @@
 // sliders and toggles, their pointer handling and their drawing.
 //
 // Contract:
-// - A Canvas is a root of UI. Its rectangle is the reference canvas of
-//   1280 x 720 units (origin bottom-left, y up), scaled uniformly onto the
-//   screen and centred, with bars on the longer side. Canvases draw in
+// - A Canvas is a root of UI. Its rectangle covers the whole screen in canvas
+//   units (origin bottom-left, y up): the reference of 1280 x 720 units
+//   scaled uniformly so that its short side fits, and grown along the
+//   screen's longer side (720 units high on a screen wider than 16:9, 1280
+//   wide on a narrower one; canvasSize()). Layouts made for 1280 x 720 keep
+//   their centred parts; edge-anchored parts follow the edges. Canvases draw in
 //   ascending sortOrder; equal orders in hierarchy order. A Canvas below
 //   another Canvas is an ordinary element of the outer one.
 // - RectTransform places an element in its parent's rectangle (the usual
@@ -372,15 +375,17 @@ void drawOverlay(int width, int height);
 // Frees the GL objects (before the context goes away).
 void releaseGl();
 
-// The letterboxed canvas area on a screen of `screen` pixels: the reference
-// canvas scaled uniformly and centred. x, y, width, height in pixels.
+// The canvas area on a screen of `screen` pixels (the whole screen). x, y,
+// width, height in pixels.
 Rect canvasViewport(Vec2 screen);
+// The root canvases' size in canvas units on the current screen size.
+Vec2 canvasSize();
 // Canvas units to screen pixels and back, on the current screen size.
 Vec2 canvasToScreen(Vec2 canvasPos);
 Vec2 screenToCanvas(Vec2 screenPos);
 
 // The element's rectangle in canvas units (an object without RectTransform
-// fills its parent; outside any canvas the parent is the reference canvas).
+// fills its parent; outside any canvas the parent is the root rectangle).
 Rect worldRectOf(const Object* o);
 // The canvas an object draws in: the nearest ancestor (or itself) with an
 // enabled Canvas; nullptr when none.

@@ -63,28 +63,29 @@ class GlDraw : public UiTest {
     glReadPixels(x, y, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, p);
     return {p[0], p[1], p[2], p[3]};
   }
-  // 1600 x 720: the canvas is 1280 x 720 with 160-pixel bars left and right.
+  // 1600 x 720: the canvas grows to 1600 x 720 units, the reference's
+  // 1280 x 720 centred in it.
   static constexpr int kW = 1600, kH = 720;
   SDL_Window* window_ = nullptr;
   SDL_GLContext context_ = nullptr;
 };
 
-TEST_F(GlDraw, ShapesTextAndBarsLandWhereTheLayoutSays) {
+TEST_F(GlDraw, ShapesAndTextLandWhereTheLayoutSays) {
   Object* canvas = ui::makeCanvas("C");
   ui::makePanel(canvas, "Back", {1, 0, 0, 1});
   ui::makeImage(canvas, "Dot", {0.5f, 0.5f}, {0, 0}, {200, 200}, {0, 1, 0, 1}, Shape::Circle);
   ui::makeText(canvas, "Word", "IIIIIIII", {0, 0}, {150, 50}, {300, 100}, 80, Color::white());
   ui::drawOverlay(kW, kH);
   ASSERT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
-  EXPECT_EQ(pixel(50, 360), (std::array<int, 4>{0, 0, 0, 255})) << "the bar stays clear";
-  EXPECT_EQ(pixel(170, 700), (std::array<int, 4>{255, 0, 0, 255})) << "the panel fills the canvas";
+  EXPECT_EQ(pixel(5, 360), (std::array<int, 4>{255, 0, 0, 255})) << "the panel reaches the screen's edge";
+  EXPECT_EQ(pixel(1595, 700), (std::array<int, 4>{255, 0, 0, 255})) << "the panel fills the screen";
   EXPECT_EQ(pixel(800, 360), (std::array<int, 4>{0, 255, 0, 255})) << "the circle's centre";
   EXPECT_EQ(pixel(800 + 95, 360 + 95), (std::array<int, 4>{255, 0, 0, 255}))
       << "outside the circle, in its rect";
-  // The text's rect: x 160 + 0..300, y 0..100: some pixels are white.
+  // The text's rect, anchored bottom-left: x 0..300, y 0..100: some pixels are white.
   int white = 0;
   std::vector<uint8_t> px(300 * 100 * 4);
-  glReadPixels(160, 0, 300, 100, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
+  glReadPixels(0, 0, 300, 100, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
   for (size_t i = 0; i < px.size(); i += 4) white += px[i] > 240 && px[i + 1] > 240 && px[i + 2] > 240;
   EXPECT_GT(white, 500);
 }

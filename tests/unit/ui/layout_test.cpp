@@ -43,19 +43,34 @@ TEST(RectTransformTest, PlacesItselfInTheParentRect) {
   }
 }
 
-TEST(CanvasTest, KeepsItsAspectWithBarsOnTheLongerSide) {
+// The canvas covers every screen: its short side is the reference's, its
+// long side grows with the screen.
+TEST_F(UiTest, CanvasCoversTheScreenAndGrowsAlongItsLongerSide) {
   struct Case {
     Vec2 screen;
-    Rect want;
+    Vec2 units;
   };
   const Case cases[] = {
-      {{1280, 720}, {0, 0, 1280, 720}},
-      {{1920, 1080}, {0, 0, 1920, 1080}},
-      {{2340, 1080}, {210, 0, 1920, 1080}},  // a tall phone: bars left and right
-      {{1024, 768}, {0, 96, 1024, 576}},     // 4:3: bars above and below
+      {{1280, 720}, {1280, 720}},
+      {{1920, 1080}, {1280, 720}},
+      {{2340, 1080}, {1560, 720}},  // a tall phone: wider
+      {{1024, 768}, {1280, 960}},   // 4:3: higher
   };
-  for (const Case& c : cases)
-    EXPECT_EQ(ui::canvasViewport(c.screen), c.want) << c.screen.x << " x " << c.screen.y;
+  Object* canvas = ui::makeCanvas("C");
+  Object* panel = ui::makeStretch(canvas, "Panel");
+  Object* corner = ui::makeRect(canvas, "Corner", {1, 1}, {-50, -50}, {100, 100});
+  Object* centre = ui::makeRect(canvas, "Centre", {0.5f, 0.5f}, {0, 0}, {400, 200});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.screen.x) + " x " + std::to_string(c.screen.y));
+    EXPECT_EQ(ui::canvasViewport(c.screen), (Rect{0, 0, c.screen.x, c.screen.y}));
+    input::setScreenSize(static_cast<int>(c.screen.x), static_cast<int>(c.screen.y));
+    EXPECT_EQ(ui::canvasSize(), c.units);
+    EXPECT_EQ(ui::worldRectOf(panel), (Rect{0, 0, c.units.x, c.units.y}));
+    EXPECT_EQ(ui::canvasToScreen(ui::worldRectOf(corner).center() + Vec2{50, 50}), c.screen)
+        << "a corner-anchored control stays in the screen's corner";
+    EXPECT_EQ(ui::worldRectOf(centre).center(), (c.units * 0.5f)) << "a centred one stays centred";
+  }
+  input::setScreenSize(1280, 720);
 }
 
 TEST_F(UiTest, ScaleScalesAnElementAndEverythingInsideAboutItsPivot) {
@@ -66,8 +81,9 @@ TEST_F(UiTest, ScaleScalesAnElementAndEverythingInsideAboutItsPivot) {
   EXPECT_EQ(ui::worldRectOf(box), (Rect{240, 160, 800, 400}));
   EXPECT_EQ(ui::worldRectOf(inner), (Rect{260, 180, 760, 360}));
   input::setScreenSize(2340, 1080);
-  EXPECT_EQ(ui::canvasToScreen({0, 0}), (Vec2{210, 0}));
-  EXPECT_EQ(ui::screenToCanvas({210 + 960, 540}), (Vec2{640, 360}));
+  EXPECT_EQ(ui::canvasToScreen({0, 0}), (Vec2{0, 0}));
+  EXPECT_EQ(ui::screenToCanvas({1170, 540}), (Vec2{780, 360}));
+  input::setScreenSize(1280, 720);
 }
 
 // One canvas of buttons and a popup canvas above it (created first, drawn
