@@ -241,9 +241,10 @@ void buildGamePlayScene() {
   gc->FrontFImage = &front->object();
   gc->BackFImage = &back->object();
 
-  // The countdown sits under the minimap, clear of the small banner at the top centre.
-  Image* timer =
-      makeImage(play, "TimerUI", kTop, {0, -140}, {170, 56}, Color{0, 0, 0, 0.45f}, Shape::RoundedRect);
+  // The countdown sits top right under the pause button: clear of the small
+  // banner at the top centre and of the flip and status texts in the middle.
+  Image* timer = makeImage(play, "TimerUI", kTopRight, {-110, -112}, {170, 56}, Color{0, 0, 0, 0.45f},
+                           Shape::RoundedRect);
   timer->setRaycastTarget(false);
   lt->TimerText = makeText(&timer->object(), "TimerText", "00:00", kCentre, {0, 0}, {160, 50}, 36);
   timer->object().setActive(false);

@@ -115,14 +115,15 @@ Object* buildMainPanel(Object* canvas) {
     x += 220;
   }
 
-  // Cross-promotion: four tiles down the left edge, three down the right.
+  // Cross-promotion: four tiles down the left edge (below the coin balance),
+  // three down the right.
   const Color tiles[] = {{0.55f, 0.3f, 0.85f, 1}, {0.15f, 0.6f, 0.65f, 1}, {0.85f, 0.35f, 0.45f, 1},
                          {0.3f, 0.55f, 0.2f, 1},  {0.8f, 0.5f, 0.15f, 1},  {0.25f, 0.4f, 0.8f, 1},
                          {0.6f, 0.25f, 0.35f, 1}};
   for (int i = 1; i <= 7; ++i) {
     bool left = i <= 4;
     Vec2 anchor = left ? Vec2{0, 0.5f} : Vec2{1, 0.5f};
-    float y = left ? 165 - (i - 1) * 110.0f : 110 - (i - 5) * 110.0f;
+    float y = left ? 120 - (i - 1) * 105.0f : 110 - (i - 5) * 110.0f;
     Button* b = promoTile(panel, "CrossPromo" + std::to_string(i), "Game " + std::to_string(i), anchor,
                           {left ? 70.0f : -70.0f, y}, 96, tiles[i - 1], panel, "MainMenu",
                           "OnClick_CrossPromo" + std::to_string(i));
