@@ -2,6 +2,8 @@
 // follow cameras, the crash shake, and the minimap progress marker.
 #include "game/bike/cameras.h"
 
+#include <algorithm>
+
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -183,6 +185,11 @@ void MiniMapScript::update() {
   }
   float d = normalizationfactor * b->velocity().x * Time::deltaTime();
   x = d + marker->anchoredPosition().x;
+  // Fitted to the track, the marker stays on the bar when the bike rolls on
+  // past the finish or back before the start.
+  if (fitToFinish && fitted_)
+    if (RectTransform* bar = BikerUI->parent() ? BikerUI->parent()->get<RectTransform>() : nullptr)
+      x = std::clamp(x, 0.0f, bar->sizeDelta().x);
   marker->setAnchoredPosition({x, yValue});
 }
 

@@ -31,7 +31,9 @@ using ui::makeStretch;
 using ui::makeText;
 
 constexpr Color kPanelDim{0, 0, 0, 0.6f};
-constexpr Color kBox{0.10f, 0.13f, 0.20f, 0.95f};
+// Opaque: a dialog opened over another panel (continue or skip over the fail
+// panel, the task-failed box over "LEVEL FAILED") hides what is under it.
+constexpr Color kBox{0.10f, 0.13f, 0.20f, 1};
 constexpr Color kBlue{0.2f, 0.45f, 0.9f, 1};
 constexpr Color kGreen{0.15f, 0.65f, 0.25f, 1};
 constexpr Color kRed{0.80f, 0.20f, 0.20f, 1};

@@ -142,6 +142,21 @@ TEST_F(Cameras, MiniMapFittedToTheFinishSpansTheBar) {
   finish->setPosition({210, 0, 0});
   frames(1);
   EXPECT_FLOAT_EQ(mini->normalizationfactor, 0.5f) << "worked out once";
+
+  // The marker stays on the bar past the finish and before the start.
+  Object* root = Engine::get().create("Bike");
+  root->tag = "Motorcycle";
+  Engine::get().create("Wheels", root);
+  auto* rb = Engine::get().create("Body", Engine::get().create("Parts", root))->add<Rigidbody>();
+  rb->setUseGravity(false);
+  auto* rt = marker->get<RectTransform>();
+  rt->setAnchoredPosition({410, 0});
+  rb->setVelocity({1000, 0, 0});
+  frames(10);
+  EXPECT_EQ(rt->anchoredPosition().x, 420);
+  rb->setVelocity({-1000, 0, 0});
+  frames(60);
+  EXPECT_EQ(rt->anchoredPosition().x, 0);
 }
 
 }  // namespace
