@@ -614,12 +614,16 @@ bool Settings::replaceDatabase(const std::string& reason) {
   // be opened at all.
   log::warning("settings are kept in memory only: cannot replace " + path + ": " + error);
   db_.reset();
+  stopTracking();
+  return false;
+}
+
+void Settings::stopTracking() {
   std::lock_guard lock(mutex_);
   tracking_ = false;
   pending_.clear();
   pendingDeleteAll_ = false;
   path_.clear();
-  return false;
 }
 
 void Settings::flush() {
@@ -636,11 +640,7 @@ void Settings::close() {
   writePending();
   std::lock_guard io(ioMutex_);
   db_.reset();
-  std::lock_guard lock(mutex_);
-  tracking_ = false;
-  pending_.clear();
-  pendingDeleteAll_ = false;
-  path_.clear();
+  stopTracking();
 }
 
 Settings& settings() {

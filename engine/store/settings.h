@@ -76,6 +76,8 @@ class Settings {
   // in its place; false (and memory only) when that is impossible. Holds
   // ioMutex_.
   bool replaceDatabase(const std::string& reason);
+  // Memory only from now on: nothing pending, no path.
+  void stopTracking();
 
   mutable std::mutex mutex_;  // guards everything below up to db_
   std::unordered_map<std::string, Value> values_;
