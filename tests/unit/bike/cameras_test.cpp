@@ -80,12 +80,32 @@ TEST_F(Cameras, FollowCameraKeepsItsOffsetFromTheRiderAndStaysWithoutOne) {
   EXPECT_GT(cam->position().x, 5) << "it rode along";
 }
 
-TEST_F(Cameras, MiniMapMarkerIntegratesTheBikesSpeedAndRestoresFromTheCheckpoint) {
+// The minimap as the gameplay HUD has it: a 420-unit bar with the marker at
+// its left end, `y` above the bar's middle.
+MiniMapScript* miniMap(float y) {
   Object* canvas = ui::makeCanvas("Canvas");
   Object* bar = ui::makeRect(canvas, "MiniMap", {0.5f, 1}, {0, -90}, {420, 10});
-  Object* marker = ui::makeRect(bar, "BikerUI", {0, 0.5f}, {0, 7}, {20, 20});
+  Object* marker = ui::makeRect(bar, "BikerUI", {0, 0.5f}, {0, y}, {20, 20});
   auto* mini = bar->add<MiniMapScript>();
   mini->BikerUI = marker;
+  return mini;
+}
+
+// A bike as the minimap finds it: root tagged "Motorcycle", its body at
+// child 0 of child 1, without gravity so that it moves at the speed it is given.
+Rigidbody* minimapBike(Object** root = nullptr) {
+  Object* r = Engine::get().create("Bike");
+  r->tag = "Motorcycle";
+  Engine::get().create("Wheels", r);
+  auto* rb = Engine::get().create("Body", Engine::get().create("Parts", r))->add<Rigidbody>();
+  rb->setUseGravity(false);
+  if (root) *root = r;
+  return rb;
+}
+
+TEST_F(Cameras, MiniMapMarkerIntegratesTheBikesSpeedAndRestoresFromTheCheckpoint) {
+  MiniMapScript* mini = miniMap(7);
+  Object* marker = mini->BikerUI;
   mini->normalizationfactor = 2;
   CheckPoint::checkpointcount = 1;
   CheckPoint::xvalue = 123;
@@ -93,15 +113,9 @@ TEST_F(Cameras, MiniMapMarkerIntegratesTheBikesSpeedAndRestoresFromTheCheckpoint
   auto* rt = marker->get<RectTransform>();
   EXPECT_EQ(rt->anchoredPosition(), Vec2(123, 7));
 
-  // A bike that appears later: root tagged "Motorcycle", its body at child 0
-  // of child 1, moving at a known speed.
-  Object* root = Engine::get().create("Bike");
-  root->tag = "Motorcycle";
-  Engine::get().create("Wheels", root);
-  Object* holder = Engine::get().create("Parts", root);
-  Object* frame = Engine::get().create("Body", holder);
-  auto* rb = frame->add<Rigidbody>();
-  rb->setUseGravity(false);
+  // A bike that appears later, moving at a known speed.
+  Object* root = nullptr;
+  Rigidbody* rb = minimapBike(&root);
   rb->setVelocity({5, 0, 0});
   frames(2);
   float x0 = rt->anchoredPosition().x;
@@ -125,11 +139,8 @@ TEST_F(Cameras, MiniMapMarkerIntegratesTheBikesSpeedAndRestoresFromTheCheckpoint
 // Fitted to the track, the bar spans start to finish whatever the level's
 // length; the finish may be built after the minimap's first frame.
 TEST_F(Cameras, MiniMapFittedToTheFinishSpansTheBar) {
-  Object* canvas = ui::makeCanvas("Canvas");
-  Object* bar = ui::makeRect(canvas, "MiniMap", {0.5f, 1}, {0, -90}, {420, 10});
-  Object* marker = ui::makeRect(bar, "BikerUI", {0, 0.5f}, {0, 0}, {20, 20});
-  auto* mini = bar->add<MiniMapScript>();
-  mini->BikerUI = marker;
+  MiniMapScript* mini = miniMap(0);
+  Object* marker = mini->BikerUI;
   mini->normalizationfactor = 7;
   mini->fitToFinish = true;
   frames(1);
@@ -144,11 +155,7 @@ TEST_F(Cameras, MiniMapFittedToTheFinishSpansTheBar) {
   EXPECT_FLOAT_EQ(mini->normalizationfactor, 0.5f) << "worked out once";
 
   // The marker stays on the bar past the finish and before the start.
-  Object* root = Engine::get().create("Bike");
-  root->tag = "Motorcycle";
-  Engine::get().create("Wheels", root);
-  auto* rb = Engine::get().create("Body", Engine::get().create("Parts", root))->add<Rigidbody>();
-  rb->setUseGravity(false);
+  Rigidbody* rb = minimapBike();
   auto* rt = marker->get<RectTransform>();
   rt->setAnchoredPosition({410, 0});
   rb->setVelocity({1000, 0, 0});
