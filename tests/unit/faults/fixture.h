@@ -13,10 +13,12 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <mutex>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
@@ -133,10 +135,13 @@ class GameTest : public ::testing::Test {
     platform_ = startGame(platformKind());
     if (!platform_) GTEST_SKIP() << "this process started the other kind of platform; run this test alone";
     const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-    dir_ = fs::path(::testing::TempDir()) /
-           ("ridgeflip_faults_" + std::string(info->name()) + "_" + std::to_string(::getpid()));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
+    // A fresh folder of its own each time: a name made from the process id
+    // can meet a folder that an earlier process (another user's, as in the
+    // unprivileged rerun) left behind.
+    std::string pattern =
+        (fs::path(::testing::TempDir()) / ("ridgeflip_faults_" + std::string(info->name()) + "_XXXXXX")).string();
+    if (!::mkdtemp(pattern.data())) throw std::runtime_error("cannot make a test folder from " + pattern);
+    dir_ = pattern;
     savedContent_ = contentDir();
     Engine::get().reset();
     sdk::reset();
@@ -152,8 +157,13 @@ class GameTest : public ::testing::Test {
     settings().deleteAll();
     setContentDir(savedContent_);
     clearTemplateCache();
+    // Tests make folders read-only; give every folder back its owner's
+    // rights first, or removing the files inside them fails.
     std::error_code ec;
     fs::permissions(dir_, fs::perms::owner_all, fs::perm_options::add, ec);
+    for (auto it = fs::recursive_directory_iterator(dir_, ec); !ec && it != fs::recursive_directory_iterator();
+         it.increment(ec))
+      if (it->is_directory(ec)) fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
     fs::remove_all(dir_, ec);
   }
 
