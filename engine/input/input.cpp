@@ -5,6 +5,7 @@
 #include <array>
 #include <mutex>
 #include <string>
+#include <utility>
 
 #include "engine/automation/script.h"
 #include "engine/core/engine.h"
@@ -453,6 +454,11 @@ std::optional<Key> keyByName(std::string_view name) {
 
 const char* keyName(Key k) {
   return kKeyNames[static_cast<int>(k)];
+}
+
+bool takeKeyDown(Key k) {
+  bool& down = state().keyDown[static_cast<int>(k)];
+  return std::exchange(down, false);
 }
 
 void reset() {

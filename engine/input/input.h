@@ -123,6 +123,11 @@ void flushPointers();
 int addFrameListener(std::function<void()> fn);
 void removeFrameListener(int id);
 
+// Takes this frame's press of `k` away from everything that reads it later
+// in the frame (an overlay that owns the key, as a full-screen ad owns the
+// back key). True when there was a press to take.
+bool takeKeyDown(Key k);
+
 // The drawable size in pixels (1280 x 720 until told otherwise). The app sets
 // it; SDL window events refresh it too.
 void setScreenSize(int width, int height);

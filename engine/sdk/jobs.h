@@ -21,6 +21,10 @@ void schedule(double delay, On on, std::function<void()> job);
 bool openFullScreen(FullScreenKind kind, std::string adUnitId, On endOn,
                     std::function<void(bool toTheEnd)> onEnd);
 
+// Gives the back key to the full-screen ad while one is on screen
+// (overlay.h). Called once, when the SDK joins the frame loop.
+void installBackKey();
+
 // Brings the overlay of banners and full-screen ads up to date (display.cpp).
 void syncDisplay();
 

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <mutex>
 
+#include "engine/input/input.h"
 #include "engine/sdk/jobs.h"
 #include "engine/sdk/sdk.h"
 
@@ -125,6 +126,18 @@ bool openFullScreen(FullScreenKind kind, std::string adUnitId, On endOn, std::fu
     });
   }
   return true;
+}
+
+void installBackKey() {
+  input::addFrameListener([] {
+    FullScreenKind kind;
+    {
+      std::lock_guard lock(state().mutex);
+      kind = state().kind;
+    }
+    if (kind == FullScreenKind::None || !input::takeKeyDown(Key::Escape)) return;
+    if (!isRewarded(kind)) pressClose();
+  });
 }
 
 void resetOverlay() {

@@ -6,7 +6,11 @@
 // kRewardedSeconds (sdk.h). pressClose() is the close button: it closes an
 // interstitial or app-open ad once its time has run (interactive runs; a
 // non-interactive run closes it by itself), and a rewarded video at any time,
-// which skips it. Main thread only.
+// which skips it. While an ad is on screen it owns the device back key, as
+// on a phone: the game behind it never sees the press, and the press closes
+// an interstitial or app-open ad whose time has run (a rewarded video closes
+// by its button only, so a stray back press never skips a reward). Main
+// thread only.
 #pragma once
 
 #include <string>

@@ -64,7 +64,10 @@ struct Job {
 class Dispatcher : public System {
  public:
   void ensureRegistered() {
-    std::call_once(registered_, [this] { Engine::get().addSystem(this); });
+    std::call_once(registered_, [this] {
+      Engine::get().addSystem(this);
+      detail::installBackKey();
+    });
   }
 
   void schedule(double delay, detail::On on, std::function<void()> fn) {

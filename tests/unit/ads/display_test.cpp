@@ -1,5 +1,8 @@
 // What the SDK stand-ins draw: banners at their anchors, and the full-screen
 // overlay that covers the game's buttons until its close button closes it.
+#include <atomic>
+
+#include "engine/input/input.h"
 #include "engine/sdk/ads.h"
 #include "engine/sdk/overlay.h"
 #include "engine/ui/ui.h"
@@ -66,6 +69,53 @@ TEST_F(SdkTest, FullScreenAdCoversTheGameUntilItsCloseButtonIsPressed) {
   EXPECT_EQ(fullScreen().kind, FullScreenKind::None);
   EXPECT_FALSE(Engine::get().find("AdFullScreen"));
   EXPECT_EQ(ui::hitTest({640, 360}).widget, game);
+}
+
+// Counts the back-key presses that reach the game behind the ad.
+struct BackPresses : Component {
+  static inline int count = 0;
+  void update() override { count += Input::getKeyDown(Key::Escape) ? 1 : 0; }
+};
+
+TEST_F(SdkTest, FullScreenAdOwnsTheBackKey) {
+  setInteractive(true);
+  input::install();
+  BackPresses::count = 0;
+  Engine::get().create("Game")->add<BackPresses>();
+  auto back = [] {
+    input::injectKey(Key::Escape, true);
+    frames(1);
+    input::injectKey(Key::Escape, false);
+    frames(1);
+  };
+
+  auto inter = InterstitialAd::create("inter");
+  auto video = RewardedAd::create("video");
+  std::atomic<bool> earned = false;  // raised on the SDK's worker thread
+  video->OnUserEarnedReward += [&](Ad&, const Reward&) { earned = true; };
+  inter->loadAd({});
+  video->loadAd({});
+  seconds(kLoadDelay);
+
+  inter->show();
+  frames(1);
+  back();
+  EXPECT_EQ(fullScreen().kind, FullScreenKind::Interstitial) << "not closable before its time";
+  seconds(kInterstitialSeconds);
+  back();
+  frames(1);
+  EXPECT_EQ(fullScreen().kind, FullScreenKind::None) << "closable now: the back key closes it";
+
+  video->show();
+  frames(1);
+  back();
+  EXPECT_EQ(fullScreen().kind, FullScreenKind::Rewarded) << "a stray back press never skips a reward";
+  seconds(kRewardedSeconds + 0.5);
+  EXPECT_TRUE(earned);
+  EXPECT_EQ(BackPresses::count, 0) << "no press reached the game while an ad was up";
+
+  back();
+  EXPECT_EQ(BackPresses::count, 1) << "with no ad up, the game has its back key again";
 }
 
 }  // namespace
