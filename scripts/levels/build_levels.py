@@ -304,7 +304,7 @@ def pipeline(L):
     L.kicker(960, 3, 30)
     L.finish(1080)
     meadow(L, -10, 1160, seed=23)
-    L.blimp(-60, y=9, z=20)
+    L.blimp(60, y=5.5, z=20)
 
 
 @level(10, "Pinwheel Park", "Keep moving past pinwheels.")
@@ -544,7 +544,7 @@ def blimp_race(L):
     L.coin(800, 1.1)
     L.finish(880)
     meadow(L, -10, 1040, seed=67)
-    L.blimp(-30, y=9, z=20)
+    L.blimp(60, y=5.5, z=20)
 
 
 @level(20, "Fan Alley", "Mines wait after the kicker.")
@@ -791,7 +791,7 @@ def grand_finale(L):
     L.spinner(60, z=10)
     L.fan(160, z=7)
     L.water(300, z=9)
-    L.blimp(-50, y=9, z=20)
+    L.blimp(60, y=5.5, z=20)
 
 
 # ------------------------------------------------------------------ main --
