@@ -1,0 +1,347 @@
+// The monkey: the real game from its splash, driven by a seeded random
+// player who taps whatever a finger could reach right now. Each step picks
+// one of:
+//   - a tap on a widget that is shown, enabled, interactable and the top-most
+//     one under the point tapped (a button's or toggle's centre, a slider
+//     anywhere along its bar), through the same touch path as a finger;
+//   - a long hold of the riding buttons (mostly the accelerator, sometimes
+//     with a lean), so the bike rides, crashes and now and then finishes;
+//   - the device back key;
+//   - the network going off or coming back;
+//   - the ad stand-ins' outcomes (fill, no fill, failure; videos watched or
+//     skipped);
+// then waits a random number of frames (mostly up to two seconds, sometimes
+// ten). After every frame it checks what a player relies on:
+//   - no error line in the log;
+//   - the coin balance "Score" is never negative; "Levels" stays in 0..30
+//     (30 only as the marker after the last level); "LevelsUnlocked", once
+//     stored, in 1..31 (winning the last level with all thirty open counts
+//     one past the last level: the count is not capped);
+//   - the active scene is one of the three;
+//   - time runs at 1, and stands still only while the gameplay coins panel
+//     is up (the game's one time-scale pause);
+// and after every step that the game is not stuck: some widget can be
+// tapped within 30 s of game time (every loading, ad and timed panel ends
+// long before that).
+// Pressing Exit ends the process as on a phone; the monkey then starts the
+// game again from its splash on the same stored settings.
+//
+// A failure prints the seed and every step so far (what was tapped, held or
+// switched, and the frames waited), so the run can be replayed: set
+// RIDGEFLIP_MONKEY_SEED to the seed (and RIDGEFLIP_MONKEY_TRACE=1 to print the
+// steps as they run, for a crash).
+// The normal suite runs a few short seeded runs; RIDGEFLIP_MONKEY_MINUTES asks
+// for a long run of that many minutes of game time (scripts/soak).
+#include <algorithm>
+#include <cctype>
+#include <cstdio>
+#include <cstdlib>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "engine/device/device.h"
+#include "engine/input/input.h"
+#include "engine/sdk/overlay.h"
+#include "engine/ui/ui.h"
+#include "fixture.h"
+#include "game/ads/ads_manager.h"
+#include "game/play/check_point.h"
+#include "game/play/keys.h"
+
+namespace rf::faults {
+namespace {
+
+namespace keys = game::keys;
+
+// Something a finger can reach now, and where.
+struct Target {
+  Selectable* widget;
+  std::string name;
+  Rect rect;
+  bool slider;
+};
+
+// The path of an object from its root, for the step list.
+std::string pathOf(const Object* o) {
+  std::string p = o->name;
+  for (const Object* a = o->parent(); a; a = a->parent()) p = a->name + "/" + p;
+  return p;
+}
+
+const char* const kRiding[] = {"AccelerateButton", "BrakeButton", "JumpButton", "BackFlipButton",
+                               "FrontFlipButton"};
+
+class Monkey : public GameTest {
+ protected:
+  // Every widget a tap could reach now.
+  std::vector<Target> targets() const {
+    std::vector<Target> out;
+    const Vec2 size = ui::canvasSize();
+    const Rect screen(0, 0, size.x, size.y);
+    Engine::get().forEachObject([&](Object* o) {
+      if (!o->activeInHierarchy()) return;
+      for (Selectable* s : o->getAll<Selectable>()) {
+        if (!s->enabled() || !s->interactable() || !ui::canvasOf(o)) continue;
+        const bool slider = dynamic_cast<Slider*>(s) != nullptr;
+        if (!slider && !dynamic_cast<Button*>(s) && !dynamic_cast<Toggle*>(s)) continue;
+        const Rect r = ui::worldRectOf(o);
+        if (r.width <= 0 || r.height <= 0 || !screen.contains(r.center())) continue;
+        if (ui::hitTest(r.center()).widget != s) continue;
+        out.push_back({s, o->name, r, slider});
+      }
+    });
+    return out;
+  }
+
+  static bool isRiding(const std::string& name) {
+    return std::find(std::begin(kRiding), std::end(kRiding), name) != std::end(kRiding);
+  }
+
+  // How often a tap goes to a widget, against 1 for most: quitting ends the
+  // run of the screens so far, and the level buttons lead into play.
+  static double weightOf(const std::string& name) {
+    if (name == "ExitYesButton") return 0.1;
+    if (name == "CoinsPlusButton") return 0.3;  // beside the pause button on the whole ride
+    if (name == "Pause") return 0.5;
+    if (name.starts_with("Level") && name.size() <= 7 && std::isdigit(static_cast<unsigned char>(name[5])))
+      return 4;
+    return 1;
+  }
+
+  void touch(TouchPhase phase, int64_t finger, Vec2 canvasPos) {
+    input::injectTouch(finger, phase, ui::canvasToScreen(canvasPos));
+    input::flushPointers();
+  }
+
+  void record(std::string what) {
+    if (trace_) std::printf("monkey %u step %zu: %s\n", seed_, steps_.size(), what.c_str());
+    steps_.push_back(std::move(what));
+  }
+
+  std::string replay() const {
+    std::string s = "seed " + std::to_string(seed_) + ", " + std::to_string(steps_.size()) + " steps:\n";
+    for (size_t i = 0; i < steps_.size(); ++i) s += "  " + std::to_string(i) + ": " + steps_[i] + "\n";
+    return s;
+  }
+
+  // What a player relies on; empty when all holds.
+  std::string broken() const {
+    if (const std::vector<std::string> errors = log.errors(); !errors.empty())
+      return "an error line: " + errors.front();
+    const std::string sc = scene();
+    if (sc != "Splash" && sc != "Menu" && sc != "GamePlay 1") return "the active scene is \"" + sc + "\"";
+    Settings& st = settings();
+    if (const int score = st.getInt(keys::Score); score < 0) return "Score is " + std::to_string(score);
+    if (const int l = st.getInt(keys::Levels); l < 0 || l > 30) return "Levels is " + std::to_string(l);
+    if (st.hasKey(keys::LevelsUnlocked)) {
+      const int u = st.getInt(keys::LevelsUnlocked);
+      if (u < 1 || u > 31) return "LevelsUnlocked is " + std::to_string(u);
+    }
+    const float scale = Time::timeScale();
+    if (scale != 1 && scale != 0) return "the time scale is " + std::to_string(scale);
+    if (scale == 0) {
+      const Object* coins = sc == "GamePlay 1" ? Engine::get().find("CoinsPanel") : nullptr;
+      if (!coins || !coins->activeInHierarchy()) return "time stands still without the coins panel";
+    }
+    return {};
+  }
+
+  // Advances `n` frames, checking after each; false (with the failure
+  // reported) when something broke.
+  bool advance(int n) {
+    for (int i = 0; i < n; ++i) {
+      Engine::get().frame(1.0 / 60.0);
+      ++frames_;
+      if (Engine::get().quitRequested()) {
+        relaunch();
+        record("the game quit; started again from the splash");
+      }
+      if (std::string b = broken(); !b.empty()) {
+        ADD_FAILURE() << b << "\n  (" << (i + 1) << " frames into the wait of the last step)\n" << replay();
+        return false;
+      }
+    }
+    return true;
+  }
+
+  // A new start of the application on the stored settings the last run left.
+  void relaunch() {
+    ui::resetPointers();
+    input::reset();
+    Engine::get().reset();
+    game::CheckPoint::checkpointcount = 0;
+    game::CheckPoint::lastPointpos = {};
+    game::CheckPoint::xvalue = 0;
+    game::AdsManager::isInitialized = false;
+    settings().close();
+    settings().open(dataDir().string());
+    ++launches_;
+    Engine::get().loadSceneNow(0);
+  }
+
+  int pick(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(rng_); }
+
+  int waitFrames() {
+    const int roll = pick(0, 99);
+    if (roll < 70) return pick(1, 120);
+    if (roll < 95) return pick(120, 360);
+    return pick(360, 600);
+  }
+
+  // One random step; false when an invariant broke.
+  bool step() {
+    const std::vector<Target> now = targets();
+    const int roll = pick(0, 99);
+    int wait = waitFrames();
+    if (roll < 4) {
+      const bool online = pick(0, 2) != 0;
+      device::setInternetReachable(online);
+      record(online ? "network online" : "network offline");
+    } else if (roll < 9) {
+      static const sdk::Format formats[] = {sdk::Format::Banner,   sdk::Format::Interstitial,
+                                            sdk::Format::Rewarded, sdk::Format::AppOpen,
+                                            sdk::Format::Native,   sdk::Format::Fallback};
+      static const char* const formatNames[] = {"banner",  "interstitial", "rewarded",
+                                                "appopen", "native",       "fallback"};
+      if (pick(0, 3) == 0) {
+        const bool watched = pick(0, 2) != 0;
+        sdk::setVideoWatched(watched);
+        record(watched ? "ads video watch" : "ads video skip");
+      } else {
+        const int f = pick(0, 5);
+        const int o = pick(0, 3);  // fill twice as often as the others
+        const sdk::Outcome outcome = o == 2   ? sdk::Outcome::NoFill
+                                     : o == 3 ? sdk::Outcome::Fail
+                                              : sdk::Outcome::Fill;
+        sdk::setOutcome(formats[f], outcome);
+        record(std::string("ads ") + formatNames[f] + (o == 2 ? " nofill" : o == 3 ? " fail" : " fill"));
+      }
+      wait = 0;
+    } else if (roll < 14) {
+      input::injectKey(Key::Escape, true);
+      record("key Escape");
+      if (!advance(1)) return false;
+      input::injectKey(Key::Escape, false);
+    } else {
+      std::vector<const Target*> riding, others;
+      for (const Target& t : now) (isRiding(t.name) ? riding : others).push_back(&t);
+      if (!riding.empty() && (others.empty() || pick(0, 99) < 60)) {
+        // A ride: the accelerator most of the time, with a lean or a jump now
+        // and then, held for one to eight seconds.
+        const Target* main = riding[0];
+        for (const Target* t : riding)
+          if (t->name == "AccelerateButton" && pick(0, 3) != 0) main = t;
+        if (main->name != "AccelerateButton") main = riding[pick(0, static_cast<int>(riding.size()) - 1)];
+        const Target* second = riding.size() > 1 && pick(0, 2) == 0
+                                   ? riding[pick(0, static_cast<int>(riding.size()) - 1)]
+                                   : nullptr;
+        if (second == main) second = nullptr;
+        const int64_t a = nextFinger_++, b = nextFinger_++;
+        const int hold = pick(60, 480);
+        touch(TouchPhase::Began, a, main->rect.center());
+        record("hold " + main->name + (second ? " and " + second->name : std::string()) + " for " +
+               std::to_string(hold) + " frames");
+        if (second) touch(TouchPhase::Began, b, second->rect.center());
+        const bool ok = advance(hold);
+        touch(TouchPhase::Ended, a, main->rect.center());
+        if (second) touch(TouchPhase::Ended, b, second->rect.center());
+        if (!ok) return false;
+      } else if (!others.empty()) {
+        std::vector<double> weights;
+        for (const Target* o : others) weights.push_back(weightOf(o->name));
+        const Target& t = *others[std::discrete_distribution<size_t>(weights.begin(), weights.end())(rng_)];
+        Vec2 at = t.rect.center();
+        if (t.slider) at.x = t.rect.x + t.rect.width * static_cast<float>(pick(0, 100)) / 100.0f;
+        if (t.slider && ui::hitTest(at).widget != t.widget) at = t.rect.center();
+        const int64_t f = nextFinger_++;
+        record("tap " + pathOf(&t.widget->object()) + (t.slider ? " at " + std::to_string(at.x) : ""));
+        touch(TouchPhase::Began, f, at);
+        touch(TouchPhase::Ended, f, at);
+      } else {
+        record("nothing to tap");
+      }
+    }
+    if (wait > 0) record("wait " + std::to_string(wait) + " frames");
+    if (!advance(wait)) return false;
+    if (targets().empty()) {
+      stuckFrames_ += wait;
+      if (stuckFrames_ > 30 * 60) {
+        ADD_FAILURE() << "stuck: nothing to tap for " << stuckFrames_ / 60 << " s, scene " << scene()
+                      << (Engine::get().sceneLoadPending() ? " (a load is pending)" : "") << "\n"
+                      << replay();
+        return false;
+      }
+    } else {
+      stuckFrames_ = 0;
+    }
+    return true;
+  }
+
+  // Runs from the splash for `steps` steps or `frames` frames of game time,
+  // whichever comes first.
+  void run(unsigned seed, size_t steps, long long frames) {
+    seed_ = seed;
+    rng_.seed(seed);
+    trace_ = std::getenv("RIDGEFLIP_MONKEY_TRACE") != nullptr;
+    log.keepOnlyErrors();
+    game::AdsManager::isInitialized = false;  // a process of its own
+    ASSERT_TRUE(settings().open(dataDir().string()));
+    // Half the runs are a new install; the others a returning player with
+    // some levels open and some coins.
+    if (pick(0, 1)) {
+      settings().setInt(keys::PrivacyPolicy, 1);
+      settings().setInt(keys::LevelsUnlocked, pick(1, 30));
+      settings().setInt(keys::Score, pick(0, 3) * 40);
+      record("a returning player: " + std::to_string(settings().getInt(keys::LevelsUnlocked)) +
+             " levels open, " + std::to_string(settings().getInt(keys::Score)) + " coins");
+    } else {
+      record("a new install");
+    }
+    Engine::get().loadSceneNow(0);
+    while (steps_.size() < steps && frames_ < frames && step()) {
+    }
+    std::printf("monkey: seed %u, %zu steps, %lld frames (%.1f minutes of game time), %d relaunches\n", seed,
+                steps_.size(), frames_, frames_ / 3600.0, launches_);
+  }
+
+  std::mt19937 rng_;
+  unsigned seed_ = 0;
+  bool trace_ = false;
+  std::vector<std::string> steps_;
+  long long frames_ = 0;
+  int stuckFrames_ = 0, launches_ = 0;
+  int64_t nextFinger_ = 2'000'000;
+};
+
+// Short runs in the normal suite, each with a seed of its own (ctest runs each
+// in a process of its own). RIDGEFLIP_MONKEY_SEED shifts the seeds, to try
+// other runs of the same length.
+constexpr long long kForever = std::numeric_limits<long long>::max();
+unsigned seedFor(unsigned n) {
+  const char* s = std::getenv("RIDGEFLIP_MONKEY_SEED");
+  return s ? static_cast<unsigned>(std::strtoul(s, nullptr, 10)) + n - 1 : n;
+}
+constexpr size_t kShortRun = 1000;  // steps: about twenty minutes of game time
+TEST_F(Monkey, FirstSeed) {
+  run(seedFor(1), kShortRun, kForever);
+}
+TEST_F(Monkey, SecondSeed) {
+  run(seedFor(2), kShortRun, kForever);
+}
+TEST_F(Monkey, ThirdSeed) {
+  run(seedFor(3), kShortRun, kForever);
+}
+
+// The long run: RIDGEFLIP_MONKEY_MINUTES of game time (scripts/soak).
+TEST_F(Monkey, LongRun) {
+  const char* minutes = std::getenv("RIDGEFLIP_MONKEY_MINUTES");
+  if (!minutes) GTEST_SKIP() << "run by scripts/soak";
+  const unsigned seed =
+      std::getenv("RIDGEFLIP_MONKEY_SEED") ? std::atoi(std::getenv("RIDGEFLIP_MONKEY_SEED")) : 1;
+  run(seed, std::numeric_limits<size_t>::max(), static_cast<long long>(std::atof(minutes) * 3600));
+}
+
+}  // namespace
+}  // namespace rf::faults
