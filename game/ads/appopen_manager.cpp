@@ -23,7 +23,10 @@ void AppopenManager::LoadAd() {
                       auto m = self.lock();
                       if (!m) return;
                       if (error) {
-                        log::error("Failed to load the ad. (reason: " + error->message + ")");
+                        // No fill or no network is an outcome of the ad
+                        // service, not a fault of the game: a warning, as
+                        // for every other format.
+                        log::warning("Failed to load the ad. (reason: " + error->message + ")");
                         return;
                       }
                       m->ad = loaded;
@@ -60,7 +63,7 @@ void AppopenManager::HandleAdDidDismissFullScreenContent(Ad&, const EventArgs&) 
 }
 
 void AppopenManager::HandleAdFailedToPresentFullScreenContent(Ad&, const AdErrorEventArgs& e) {
-  log::error("Failed to present the ad (reason: " + e.error.message + ")");
+  log::warning("Failed to present the ad (reason: " + e.error.message + ")");
   ad = nullptr;
   presenting_ = nullptr;
   LoadAd();

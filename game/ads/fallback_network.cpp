@@ -26,7 +26,10 @@ void AdsManager::OnFallbackInitializationComplete() {
 }
 
 void AdsManager::OnFallbackInitializationFailed(InitializationError error, std::string message) {
-  log::error(std::string("Fallback ad network initialization failed: ") + errorName(error) + " - " + message);
+  // An offline start fails it: an outcome of the network, not a fault of the
+  // game, so a warning (a missing game id above is the game's own error).
+  log::warning(std::string("Fallback ad network initialization failed: ") + errorName(error) + " - " +
+               message);
 }
 
 void AdsManager::LoadFallbackAD() {

@@ -4,6 +4,7 @@
 // nothing crashes. The game runs as a player starts it (splash, ad start-up).
 #include <thread>
 
+#include "engine/device/device.h"
 #include "engine/sdk/ads.h"
 #include "engine/sdk/fallback.h"
 #include "fixture.h"
@@ -132,6 +133,53 @@ TEST_F(AdFaults, FallbackCompletionDeliveredTwiceGrantsOnce) {
   // A completion without a shown video.
   m.OnFallbackShowComplete(m.fallbackRewardedZone, sdk::fallback::CompletionState::Completed);
   EXPECT_EQ(score(), 120);
+}
+
+// An app-open ad that finds no ad, fails or has no network, one that cannot
+// be shown because another full-screen ad is up, and the fallback network
+// failing to start offline are what ad services do every day: warnings,
+// never error lines.
+TEST_F(AdFaults, AdsThatCannotStartLoadOrShowAreWarnings) {
+  const struct {
+    const char* what;
+    sdk::Outcome outcome;
+    bool online;
+    const char* line;
+  } cases[] = {
+      {"no fill", sdk::Outcome::NoFill, true, "Failed to load the ad. (reason: No fill.)"},
+      {"failure", sdk::Outcome::Fail, true, "Failed to load the ad. (reason: Internal error.)"},
+      {"offline", sdk::Outcome::Fill, false, "Failed to load the ad. (reason: Network error.)"},
+      {"offline", sdk::Outcome::Fill, false, "Fallback ad network initialization failed"},
+  };
+  auto newStart = [this] {
+    Engine::get().reset();
+    sdk::reset();
+    AdsManager::isInitialized = false;
+    log.clear();
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    newStart();
+    sdk::setOutcome(sdk::Format::AppOpen, c.outcome);
+    device::setInternetReachable(c.online);
+    settings().setInt(keys::PrivacyPolicy, 1);
+    Engine::get().loadSceneNow(0);
+    seconds(2);
+    device::setInternetReachable(true);
+    EXPECT_TRUE(log.has({c.line})) << log.all();
+    EXPECT_TRUE(log.errors().empty()) << log.all();
+  }
+
+  // Shown while an interstitial is up: it cannot be presented.
+  newStart();
+  AdsManager* m = startInMenu();
+  ASSERT_TRUE(m);
+  log.clear();
+  m->ShowInterstitial();
+  m->ShowAppOpen();
+  frames(2);
+  EXPECT_TRUE(log.has({"Failed to present the ad"})) << log.all();
+  EXPECT_TRUE(log.errors().empty()) << log.all();
 }
 
 }  // namespace
