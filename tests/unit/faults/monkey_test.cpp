@@ -75,6 +75,13 @@ const char* const kRiding[] = {"AccelerateButton", "BrakeButton", "JumpButton", 
 
 class Monkey : public GameTest {
  protected:
+  // The switches a reset of the SDKs leaves alone, back as the process had them.
+  void TearDown() override {
+    device::setInternetReachable(true);
+    sdk::setInteractive(false);
+    GameTest::TearDown();
+  }
+
   // Every widget a tap could reach now.
   std::vector<Target> targets() const {
     std::vector<Target> out;
@@ -105,6 +112,7 @@ class Monkey : public GameTest {
     if (name == "ExitYesButton") return 0.1;
     if (name == "CoinsPlusButton") return 0.3;  // beside the pause button on the whole ride
     if (name == "Pause") return 0.5;
+    if (name == "AdCloseButton") return 0.1;  // closing a video early skips it
     if (name.starts_with("Level") && name.size() <= 7 && std::isdigit(static_cast<unsigned char>(name[5])))
       return 4;
     return 1;
@@ -113,6 +121,20 @@ class Monkey : public GameTest {
   void touch(TouchPhase phase, int64_t finger, Vec2 canvasPos) {
     input::injectTouch(finger, phase, ui::canvasToScreen(canvasPos));
     input::flushPointers();
+  }
+
+  // The panels shown now: the shown children of each root canvas (and the
+  // menu's coins panel), for the trace.
+  static std::string shownPanels() {
+    std::string s;
+    Engine::get().forEachObject([&](Object* o) {
+      if (!o->activeInHierarchy() || !o->parent() || o->parent()->parent() || !o->parent()->get<Canvas>())
+        return;
+      if (!o->get<Image>() && o->children().empty()) return;
+      s += (s.empty() ? "" : " ") + o->name;
+    });
+    if (const Object* c = Engine::get().find("CoinsPanel"); c && scene() == "Menu") s += " CoinsPanel";
+    return s;
   }
 
   void record(std::string what) {
@@ -148,6 +170,43 @@ class Monkey : public GameTest {
     return {};
   }
 
+  // Rewards against the videos that could have earned them: every coin
+  // reward (+20) and every level unlocked away from a win panel (a skipped
+  // level) needs a rewarded video shown before it, one video each.
+  std::string unearned() {
+    Settings& st = settings();
+    const sdk::FullScreenKind kind = sdk::fullScreen().kind;
+    const bool rewarded =
+        kind == sdk::FullScreenKind::Rewarded || kind == sdk::FullScreenKind::FallbackRewarded;
+    if (rewarded && kind != lastKind_) ++videos_;
+    lastKind_ = kind;
+    const int score = st.getInt(keys::Score);
+    if (score - lastScore_ >= 20) rewards_ += (score - lastScore_) / 20;
+    lastScore_ = score;
+    const bool hadUnlocked = hasUnlocked_;
+    const int unlocked = st.getInt(keys::LevelsUnlocked);
+    hasUnlocked_ = st.hasKey(keys::LevelsUnlocked);
+    const int grew = unlocked - lastUnlocked_;
+    lastUnlocked_ = unlocked;
+    if (hadUnlocked && hasUnlocked_) {
+      if (grew < 0 || grew > 1)
+        return "LevelsUnlocked went from " + std::to_string(unlocked - grew) + " to " +
+               std::to_string(unlocked);
+      const Object* win = Engine::get().find("WinPanel");
+      if (grew == 1 && !win) ++rewards_;
+    }
+    if (rewards_ > videos_)
+      return std::to_string(rewards_) + " rewards (coins or a skipped level) for " + std::to_string(videos_) +
+             " rewarded videos shown";
+    if (scene() == "GamePlay 1") {
+      const int level = st.getInt(keys::Levels);
+      if (level != 30 && level >= unlocked)
+        return "level index " + std::to_string(level) + " is played with " + std::to_string(unlocked) +
+               " levels unlocked";
+    }
+    return {};
+  }
+
   // Advances `n` frames, checking after each; false (with the failure
   // reported) when something broke.
   bool advance(int n) {
@@ -158,7 +217,9 @@ class Monkey : public GameTest {
         relaunch();
         record("the game quit; started again from the splash");
       }
-      if (std::string b = broken(); !b.empty()) {
+      std::string b = broken();
+      if (b.empty()) b = unearned();
+      if (!b.empty()) {
         ADD_FAILURE() << b << "\n  (" << (i + 1) << " frames into the wait of the last step)\n" << replay();
         return false;
       }
@@ -252,6 +313,14 @@ class Monkey : public GameTest {
         std::vector<double> weights;
         for (const Target* o : others) weights.push_back(weightOf(o->name));
         const Target& t = *others[std::discrete_distribution<size_t>(weights.begin(), weights.end())(rng_)];
+        // A rarely tapped widget left alone this step, even when it is the
+        // only one (a video's close button: the player watches on).
+        if (const double w = weightOf(t.name);
+            w < 1 && std::uniform_real_distribution<double>(0, 1)(rng_) > w) {
+          record("leave " + t.name + " alone");
+          if (wait > 0) record("wait " + std::to_string(wait) + " frames");
+          return advance(wait) && afterWait(wait);
+        }
         Vec2 at = t.rect.center();
         if (t.slider) at.x = t.rect.x + t.rect.width * static_cast<float>(pick(0, 100)) / 100.0f;
         if (t.slider && ui::hitTest(at).widget != t.widget) at = t.rect.center();
@@ -259,12 +328,27 @@ class Monkey : public GameTest {
         record("tap " + pathOf(&t.widget->object()) + (t.slider ? " at " + std::to_string(at.x) : ""));
         touch(TouchPhase::Began, f, at);
         touch(TouchPhase::Ended, f, at);
+        if (pick(0, 4) == 0) {
+          // An impatient second tap on the same spot, at once or a few
+          // frames later: whatever is there now gets it.
+          const int gap = pick(0, 12);
+          record("tap the same spot again after " + std::to_string(gap) + " frames");
+          if (!advance(gap)) return false;
+          touch(TouchPhase::Began, nextFinger_, at);
+          touch(TouchPhase::Ended, nextFinger_++, at);
+        }
       } else {
         record("nothing to tap");
       }
     }
     if (wait > 0) record("wait " + std::to_string(wait) + " frames");
-    if (!advance(wait)) return false;
+    return advance(wait) && afterWait(wait);
+  }
+
+  // The stuck check after a step's wait of `wait` frames.
+  bool afterWait(int wait) {
+    if (trace_)
+      std::printf("monkey %u shown: %s, time scale %g\n", seed_, shownPanels().c_str(), Time::timeScale());
     if (targets().empty()) {
       stuckFrames_ += wait;
       if (stuckFrames_ > 30 * 60) {
@@ -299,11 +383,20 @@ class Monkey : public GameTest {
     } else {
       record("a new install");
     }
+    // Half the runs wait for the close button of a full-screen ad, as a
+    // phone does; the others let it close by itself.
+    const bool interactive = pick(0, 1) != 0;
+    sdk::setInteractive(interactive);
+    record(interactive ? "full-screen ads wait for their close button"
+                       : "full-screen ads close by themselves");
+    lastScore_ = settings().getInt(keys::Score);
     Engine::get().loadSceneNow(0);
     while (steps_.size() < steps && frames_ < frames && step()) {
     }
-    std::printf("monkey: seed %u, %zu steps, %lld frames (%.1f minutes of game time), %d relaunches\n", seed,
-                steps_.size(), frames_, frames_ / 3600.0, launches_);
+    std::printf(
+        "monkey: seed %u, %zu steps, %lld frames (%.1f minutes of game time), %d relaunches, %d rewarded "
+        "videos, %d rewards\n",
+        seed, steps_.size(), frames_, frames_ / 3600.0, launches_, videos_, rewards_);
   }
 
   std::mt19937 rng_;
@@ -313,6 +406,9 @@ class Monkey : public GameTest {
   long long frames_ = 0;
   int stuckFrames_ = 0, launches_ = 0;
   int64_t nextFinger_ = 2'000'000;
+  sdk::FullScreenKind lastKind_ = sdk::FullScreenKind::None;
+  int videos_ = 0, rewards_ = 0, lastScore_ = 0, lastUnlocked_ = 0;
+  bool hasUnlocked_ = false;
 };
 
 // Short runs in the normal suite, each with a seed of its own (ctest runs each
