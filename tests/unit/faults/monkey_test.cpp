@@ -4,24 +4,33 @@
 //   - a tap on a widget that is shown, enabled, interactable and the top-most
 //     one under the point tapped (a button's or toggle's centre, a slider
 //     anywhere along its bar), through the same touch path as a finger;
+//     now and then an impatient second tap on the same spot;
 //   - a long hold of the riding buttons (mostly the accelerator, sometimes
-//     with a lean), so the bike rides, crashes and now and then finishes;
+//     with a lean or a jump), so the bike rides, crashes and now and then
+//     finishes; sometimes another finger taps whatever is up part way through;
 //   - the device back key;
 //   - the network going off or coming back;
 //   - the ad stand-ins' outcomes (fill, no fill, failure; videos watched or
 //     skipped);
 // then waits a random number of frames (mostly up to two seconds, sometimes
-// ten). After every frame it checks what a player relies on:
+// ten). Half the runs start as a new install, half as a returning player
+// with some levels open; half wait for the close button of a full-screen ad
+// as a phone does, half let it close by itself. After every frame it checks
+// what a player relies on:
 //   - no error line in the log;
 //   - the coin balance "Score" is never negative; "Levels" stays in 0..30
 //     (30 only as the marker after the last level); "LevelsUnlocked", once
 //     stored, in 1..31 (winning the last level with all thirty open counts
-//     one past the last level: the count is not capped);
+//     one past the last level: the count is not capped), never falls and
+//     grows by one at a time; a level is played only when it is unlocked;
+//   - no reward without a video: every +20 coins and every level unlocked
+//     away from a win panel (a skipped level) needs a rewarded video of its
+//     own shown before it;
 //   - the active scene is one of the three;
 //   - time runs at 1, and stands still only while the gameplay coins panel
 //     is up (the game's one time-scale pause);
 // and after every step that the game is not stuck: some widget can be
-// tapped within 30 s of game time (every loading, ad and timed panel ends
+// tapped within 20 s of game time (every loading, ad and timed panel ends
 // long before that).
 // Pressing Exit ends the process as on a phone; the monkey then starts the
 // game again from its splash on the same stored settings.
@@ -29,8 +38,8 @@
 // A failure prints the seed and every step so far (what was tapped, held or
 // switched, and the frames waited), so the run can be replayed: set
 // RIDGEFLIP_MONKEY_SEED to the seed (and RIDGEFLIP_MONKEY_TRACE=1 to print the
-// steps as they run, for a crash).
-// The normal suite runs a few short seeded runs; RIDGEFLIP_MONKEY_MINUTES asks
+// steps and the panels shown as they run, for a crash).
+// The normal suite runs three short seeded runs; RIDGEFLIP_MONKEY_MINUTES asks
 // for a long run of that many minutes of game time (scripts/soak).
 #include <algorithm>
 #include <cctype>
@@ -305,7 +314,28 @@ class Monkey : public GameTest {
         record("hold " + main->name + (second ? " and " + second->name : std::string()) + " for " +
                std::to_string(hold) + " frames");
         if (second) touch(TouchPhase::Began, b, second->rect.center());
-        const bool ok = advance(hold);
+        bool ok = true;
+        if (!others.empty() && pick(0, 3) == 0) {
+          // A tap with another finger part way through the ride (pause, the
+          // coins button, whatever is up by then).
+          const int before = pick(1, hold - 1);
+          ok = advance(before);
+          if (ok) {
+            const std::vector<Target> then = targets();
+            std::vector<const Target*> free;
+            for (const Target& t : then)
+              if (!isRiding(t.name)) free.push_back(&t);
+            if (!free.empty()) {
+              const Target& t = *free[pick(0, static_cast<int>(free.size()) - 1)];
+              record("  and after " + std::to_string(before) + " frames tap " + pathOf(&t.widget->object()));
+              touch(TouchPhase::Began, nextFinger_, t.rect.center());
+              touch(TouchPhase::Ended, nextFinger_++, t.rect.center());
+            }
+            ok = advance(hold - before);
+          }
+        } else {
+          ok = advance(hold);
+        }
         touch(TouchPhase::Ended, a, main->rect.center());
         if (second) touch(TouchPhase::Ended, b, second->rect.center());
         if (!ok) return false;
@@ -351,7 +381,11 @@ class Monkey : public GameTest {
       std::printf("monkey %u shown: %s, time scale %g\n", seed_, shownPanels().c_str(), Time::timeScale());
     if (targets().empty()) {
       stuckFrames_ += wait;
-      if (stuckFrames_ > 30 * 60) {
+      if (stuckFrames_ > longestWait_) {
+        longestWait_ = stuckFrames_;
+        longestWaitAt_ = scene() + ": " + shownPanels();
+      }
+      if (stuckFrames_ > 20 * 60) {
         ADD_FAILURE() << "stuck: nothing to tap for " << stuckFrames_ / 60 << " s, scene " << scene()
                       << (Engine::get().sceneLoadPending() ? " (a load is pending)" : "") << "\n"
                       << replay();
@@ -395,8 +429,9 @@ class Monkey : public GameTest {
     }
     std::printf(
         "monkey: seed %u, %zu steps, %lld frames (%.1f minutes of game time), %d relaunches, %d rewarded "
-        "videos, %d rewards\n",
-        seed, steps_.size(), frames_, frames_ / 3600.0, launches_, videos_, rewards_);
+        "videos, %d rewards; at most %.1f s without anything to tap (%s)\n",
+        seed, steps_.size(), frames_, frames_ / 3600.0, launches_, videos_, rewards_, longestWait_ / 60.0,
+        longestWaitAt_.c_str());
   }
 
   std::mt19937 rng_;
@@ -409,6 +444,8 @@ class Monkey : public GameTest {
   sdk::FullScreenKind lastKind_ = sdk::FullScreenKind::None;
   int videos_ = 0, rewards_ = 0, lastScore_ = 0, lastUnlocked_ = 0;
   bool hasUnlocked_ = false;
+  int longestWait_ = 0;  // frames without anything to tap
+  std::string longestWaitAt_;
 };
 
 // Short runs in the normal suite, each with a seed of its own (ctest runs each
