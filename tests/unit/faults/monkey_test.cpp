@@ -38,7 +38,7 @@
 // A failure prints the seed and every step so far (what was tapped, held or
 // switched, and the frames waited), so the run can be replayed: set
 // RIDGEFLIP_MONKEY_SEED to the seed (and RIDGEFLIP_MONKEY_TRACE=1 to print the
-// steps and the panels shown as they run, for a crash).
+// steps, the panels shown and the log's warnings as they run, for a crash).
 // The normal suite runs three short seeded runs; RIDGEFLIP_MONKEY_MINUTES asks
 // for a long run of that many minutes of game time (scripts/soak).
 #include <algorithm>
@@ -403,6 +403,7 @@ class Monkey : public GameTest {
     seed_ = seed;
     rng_.seed(seed);
     trace_ = std::getenv("RIDGEFLIP_MONKEY_TRACE") != nullptr;
+    if (trace_) log::setStderrLevel(log::Level::Warning);
     log.keepOnlyErrors();
     game::AdsManager::isInitialized = false;  // a process of its own
     ASSERT_TRUE(settings().open(dataDir().string()));
