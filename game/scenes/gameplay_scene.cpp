@@ -302,23 +302,6 @@ void buildGamePlayScene() {
   makeText(&gc->LevelText->object(), "AdNotice", "An ad follows shortly", {0.5f, 0}, {0, -40}, {600, 40}, 26);
   gc->LevelText->object().setActive(false);
 
-  // Pause, with the cross-promotion buttons.
-  Object* pausePanel = dialogBox(canvas, "PausePanel", {560, 520});
-  makeText(pausePanel, "Title", "PAUSED", kCentre, {0, 190}, {500, 80}, 60)->fontStyle = FontStyle::Bold;
-  dispatchButton(pausePanel, gcObj, "Resume", "RESUME", kCentre, {0, 80}, {320, 80}, kGreen);
-  dispatchButton(pausePanel, gcObj, "Restart", "RESTART", kCentre, {0, -20}, {320, 80});
-  dispatchButton(pausePanel, gcObj, "MainMenu", "MAIN MENU", kCentre, {0, -120}, {320, 80});
-  for (int i = 2; i <= 7; ++i) {
-    Button* b = makeButton(pausePanel, "CrossPromo" + std::to_string(i), "", kCentre,
-                           {-200.0f + 80.0f * static_cast<float>(i - 2), -210}, {64, 64}, kGold);
-    b->onClick.bind(gcObj, "GameController", "OnClick_CrossPromo" + std::to_string(i));
-    makeText(&b->object(), "Label", "GAME", kCentre, {0, 0}, {64, 30}, 16, Color{0.1f, 0.1f, 0.1f, 1});
-    gc->CustomAds.push_back(&b->object());
-  }
-  pausePanel->setActive(false);
-  gc->PausePanel = pausePanel;
-  addBannerSlot(pausePanel, BannerSlot::Rectangle);
-
   // Win.
   Object* win = dialogBox(canvas, "WinPanel", {560, 440});
   makeText(win, "Title", "WELL DONE!", kCentre, {0, 150}, {500, 80}, 60, Color::green())->fontStyle =
@@ -413,6 +396,24 @@ void buildGamePlayScene() {
   }
   tutorial->setActive(false);
   gc->tutorialPanel = tutorial;
+
+  // Pause, with the cross-promotion buttons; above the instructions and the
+  // tutorial, which the back key can pause the game over.
+  Object* pausePanel = dialogBox(canvas, "PausePanel", {560, 520});
+  makeText(pausePanel, "Title", "PAUSED", kCentre, {0, 190}, {500, 80}, 60)->fontStyle = FontStyle::Bold;
+  dispatchButton(pausePanel, gcObj, "Resume", "RESUME", kCentre, {0, 80}, {320, 80}, kGreen);
+  dispatchButton(pausePanel, gcObj, "Restart", "RESTART", kCentre, {0, -20}, {320, 80});
+  dispatchButton(pausePanel, gcObj, "MainMenu", "MAIN MENU", kCentre, {0, -120}, {320, 80});
+  for (int i = 2; i <= 7; ++i) {
+    Button* b = makeButton(pausePanel, "CrossPromo" + std::to_string(i), "", kCentre,
+                           {-200.0f + 80.0f * static_cast<float>(i - 2), -210}, {64, 64}, kGold);
+    b->onClick.bind(gcObj, "GameController", "OnClick_CrossPromo" + std::to_string(i));
+    makeText(&b->object(), "Label", "GAME", kCentre, {0, 0}, {64, 30}, 16, Color{0.1f, 0.1f, 0.1f, 1});
+    gc->CustomAds.push_back(&b->object());
+  }
+  pausePanel->setActive(false);
+  gc->PausePanel = pausePanel;
+  addBannerSlot(pausePanel, BannerSlot::Rectangle);
 
   // The coins panel (outside GamePlay: it stays on top while time stands still).
   Object* coins = dialogBox(canvas, "CoinsPanel", {600, 340});
