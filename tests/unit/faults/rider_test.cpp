@@ -94,9 +94,11 @@ std::string fmt(Vec3 v) {
 class AfterStep : public System {
  public:
   std::function<void()> onStep;
+  long long loads = 0;  // scene loads so far
   void fixedStep(float) override {
     if (onStep) onStep();
   }
+  void sceneLoaded() override { ++loads; }
 };
 
 // The ground under the riding plane, found with rays straight down at
@@ -370,17 +372,16 @@ class Rider : public GameTest {
     }
     if (attempt_.byButton) {
       auto& h = automation::hooks();
+      // The fingers come off the riding buttons to tap the panel.
+      if (frame_ % 30 == 0 && std::any_of(std::begin(held_), std::end(held_), [](bool b) { return b; }))
+        releaseAll();
       if (h.press("Restart").empty()) {
         record("press Restart");
         ++tally_.restartsByButton;
-        const GameController* before = GameController::instance.get();
-        for (int i = 0; i < 6 * 60 && frame_ < lastFrame; ++i) {
-          frame();
-          const GameController* now = GameController::instance.get();
-          if (now && now != before) break;
-        }
+        const long long before = afterStep_.loads;
+        for (int i = 0; i < 6 * 60 && frame_ < lastFrame && afterStep_.loads == before; ++i) frame();
         if (frame_ >= lastFrame) return;
-        if (GameController::instance.get() != before) {
+        if (afterStep_.loads != before) {
           beginAttempt();
           return;
         }
@@ -430,15 +431,19 @@ class Rider : public GameTest {
         return stepFailure("not finite", part + ", velocity " + fmt(v) + ", spin " + fmt(w));
       if (pos.y < g.lowest - kBelowMargin) {
         // Free after a crash, the bike may topple off the side of the track
-        // and drop past the end of the world: nothing above it to fall through.
-        if (crashed && !groundAbove(pos)) {
+        // and drop past the edge of the world: nothing above it to fall through.
+        const float above = groundAbove(pos);
+        if (crashed && std::isnan(above)) {
           if (!attempt_.offTheSide) ++tally_.offTheSide;
           attempt_.offTheSide = true;
           continue;
         }
-        return stepFailure(
-            groundAbove(pos) ? "fell through the world" : "fell out of the world",
-            part + ", the lowest ground is at y " + fmt(g.lowest) + " (x " + fmt(g.lowestAt) + ")");
+        return stepFailure("below the world",
+                           part + ", the lowest ground is at y " + fmt(g.lowest) + " (x " + fmt(g.lowestAt) +
+                               "), " +
+                               (std::isnan(above) ? std::string("no ground above it")
+                                                  : "the ground above it at y " + fmt(above)) +
+                               (crashed ? ", after a crash" : ", riding"));
       }
       if (pos.y > g.highest + kAboveMargin)
         return stepFailure("flew off", part + ", the highest ground is at y " + fmt(g.highest));
@@ -487,10 +492,15 @@ class Rider : public GameTest {
     }
   }
 
-  // Whether any ground lies above a point (at its own depth).
-  bool groundAbove(Vec3 p) const {
+  // The height of the lowest ground hit straight down from high above a
+  // point, down to the point (at its own depth); NaN when none is.
+  static float groundAbove(Vec3 p) {
     RaycastHit hit;
-    return Physics::raycast({p.x, 500, p.z}, {0, -1, 0}, hit, 500 - p.y, groundMask());
+    float lowest = NAN;
+    for (Vec3 from{p.x, 500, p.z}; Physics::raycast(from, {0, -1, 0}, hit, from.y - p.y, groundMask());
+         from.y = hit.point.y - 0.01f)
+      lowest = hit.point.y;
+    return lowest;
   }
 
   // A failed check ends the attempt: the rider starts a fresh one.
