@@ -101,8 +101,8 @@ class AfterStep : public System {
   void sceneLoaded() override { ++loads; }
 };
 
-// The ground under the riding plane, found with rays straight down at
-// every quarter metre from before the start to beyond the finish.
+// The ground of the riding plane, found with rays straight down at every
+// quarter metre from before the start to beyond the finish.
 struct Ground {
   float lowest = std::numeric_limits<float>::infinity();
   float highest = -std::numeric_limits<float>::infinity();
@@ -122,11 +122,14 @@ Ground scanGround(float x0, float x1, float trackFrom, float trackTo) {
   Ground g;
   float gapStart = NAN;
   for (float x = x0; x <= x1; x += 0.25f) {
+    // Down through every surface at this x: a bridge may span a pit.
     RaycastHit hit;
-    const bool any = Physics::raycast({x, 500, 0}, {0, -1, 0}, hit, 1000, mask);
-    if (any) {
+    bool any = false;
+    for (Vec3 from{x, 500, 0}; Physics::raycast(from, {0, -1, 0}, hit, from.y + 500, mask);
+         from.y = hit.point.y - 0.01f) {
+      if (!any) g.highest = std::max(g.highest, hit.point.y);
+      any = true;
       if (hit.point.y < g.lowest) g.lowest = hit.point.y, g.lowestAt = x;
-      g.highest = std::max(g.highest, hit.point.y);
     }
     const bool onTrack = x >= trackFrom && x <= trackTo;
     if (!any && onTrack && std::isnan(gapStart)) gapStart = x;
@@ -206,9 +209,10 @@ class Rider : public GameTest {
     std::printf(
         "rider: level %2d seed %u: %3d attempts, %3d crashes, %2d wins, %2d restarts by button;"
         " farthest x %6.1f; fastest %5.1f m/s; highest %5.1f m over the highest ground,"
-        " lowest %5.2f m over the lowest; wheel travel up to %.3f m\n",
+        " lowest %5.2f m over the lowest (ground from y %.1f to %.1f); wheel travel up to %.3f m\n",
         level, seed, tally_.attempts, tally_.crashes, tally_.wins, tally_.restartsByButton, tally_.farthest,
-        tally_.fastest, tally_.highest, tally_.lowest, tally_.mostTravel);
+        tally_.fastest, tally_.highest, tally_.lowest, ground_.ground.lowest + 0.0f, ground_.ground.highest,
+        tally_.mostTravel);
     if (tally_.overTravel > 0) {
       const auto& w = tally_.worstOverTravel;
       std::printf(
