@@ -82,7 +82,7 @@ bool finite(Vec3 v) {
 }
 std::string fmt(double v, int decimals = 2) {
   char b[64];
-  std::snprintf(b, sizeof b, "%.*f", decimals, v);
+  std::snprintf(b, sizeof b, "%.*f", decimals, v == 0 ? 0.0 : v);  // no "-0.00"
   return b;
 }
 std::string fmt(Vec3 v) {
