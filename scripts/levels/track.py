@@ -17,6 +17,7 @@ import math
 
 DEPTH = 3.0  # half the track's width (z from -3 to 3)
 FLOOR = -2.0  # bottom of every ground piece
+RUN_OFF = 120.0  # floor past the finish
 
 
 def r3(v):
@@ -264,6 +265,24 @@ class Level:
                 self.box(cur, x1, top, material)
         laid = self.track
         self.track = laid + keep
+        # A pit's floor lies deeper than the floor's bottom, so its end walls
+        # close the gap under the floor on each side: a bike on the pit floor
+        # must not ride on under the ground and out of the world. Added last,
+        # so every other piece keeps its place in the level.
+        for a, b, depth, mat in sorted(self.holes):
+            if depth is not None and top - depth < FLOOR:
+                bottom = top - depth - 2
+                self.box(a - 1, a, FLOOR, mat, bottom=bottom, name="PitWall")
+                self.box(b, b + 1, FLOOR, mat, bottom=bottom, name="PitWall")
+        # Room to stop after the finish: the bike rolls on while the win panel
+        # comes, and must not roll off the end of the world under it.
+        finish = getattr(self, "finish_x", None)
+        end = x1
+        if finish is not None and x1 < finish + RUN_OFF:
+            end = finish + RUN_OFF
+            self.box(x1, end, top, material, name="RunOff")
+        self.box(end - 1, end, top + 4, "Rock", bottom=top, name="EndWall",
+                 comment="The end of the world's floor, well past where a braking bike stops.")
         return laid
 
     # ---- track things -------------------------------------------------
