@@ -86,7 +86,14 @@ std::string fmt(double v, int decimals = 2) {
   return b;
 }
 std::string fmt(Vec3 v) {
-  return "(" + fmt(v.x) + ", " + fmt(v.y) + ", " + fmt(v.z) + ")";
+  std::string s = "(";
+  s += fmt(v.x);
+  s += ", ";
+  s += fmt(v.y);
+  s += ", ";
+  s += fmt(v.z);
+  s += ")";
+  return s;
 }
 
 // Runs a callback after every physics step: registered after the physics
