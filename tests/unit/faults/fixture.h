@@ -32,6 +32,7 @@
 #include "engine/sdk/sdk.h"
 #include "engine/store/settings.h"
 #include "game/game.h"
+#include "game/play/check_point.h"
 
 namespace rf::faults {
 
@@ -127,6 +128,14 @@ inline app::Platform* startGame(PlatformKind kind) {
   return started == kind ? platform : nullptr;
 }
 
+// Forgets the checkpoints passed, which live for the whole process: a new
+// attempt from the track start, as Restart, Home and a new launch begin one.
+inline void forgetCheckpoints() {
+  game::CheckPoint::checkpointcount = 0;
+  game::CheckPoint::lastPointpos = {};
+  game::CheckPoint::xvalue = 0;
+}
+
 class GameTest : public ::testing::Test {
  protected:
   virtual PlatformKind platformKind() const { return PlatformKind::Headless; }
@@ -139,7 +148,8 @@ class GameTest : public ::testing::Test {
     // can meet a folder that an earlier process (another user's, as in the
     // unprivileged rerun) left behind.
     std::string pattern =
-        (fs::path(::testing::TempDir()) / ("ridgeflip_faults_" + std::string(info->name()) + "_XXXXXX")).string();
+        (fs::path(::testing::TempDir()) / ("ridgeflip_faults_" + std::string(info->name()) + "_XXXXXX"))
+            .string();
     if (!::mkdtemp(pattern.data())) throw std::runtime_error("cannot make a test folder from " + pattern);
     dir_ = pattern;
     savedContent_ = contentDir();
@@ -161,8 +171,8 @@ class GameTest : public ::testing::Test {
     // rights first, or removing the files inside them fails.
     std::error_code ec;
     fs::permissions(dir_, fs::perms::owner_all, fs::perm_options::add, ec);
-    for (auto it = fs::recursive_directory_iterator(dir_, ec); !ec && it != fs::recursive_directory_iterator();
-         it.increment(ec))
+    for (auto it = fs::recursive_directory_iterator(dir_, ec);
+         !ec && it != fs::recursive_directory_iterator(); it.increment(ec))
       if (it->is_directory(ec)) fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
     fs::remove_all(dir_, ec);
   }

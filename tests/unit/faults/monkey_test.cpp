@@ -56,7 +56,6 @@
 #include "engine/ui/ui.h"
 #include "fixture.h"
 #include "game/ads/ads_manager.h"
-#include "game/play/check_point.h"
 #include "game/play/keys.h"
 
 namespace rf::faults {
@@ -241,9 +240,7 @@ class Monkey : public GameTest {
     ui::resetPointers();
     input::reset();
     Engine::get().reset();
-    game::CheckPoint::checkpointcount = 0;
-    game::CheckPoint::lastPointpos = {};
-    game::CheckPoint::xvalue = 0;
+    forgetCheckpoints();
     game::AdsManager::isInitialized = false;
     settings().close();
     settings().open(dataDir().string());

@@ -40,7 +40,6 @@
 #include "engine/ui/ui.h"
 #include "fixture.h"
 #include "game/bike/moto_controller.h"
-#include "game/play/check_point.h"
 #include "game/play/crashbike.h"
 #include "game/play/game_controller.h"
 #include "game/play/keys.h"
@@ -260,9 +259,7 @@ class Rider : public GameTest {
   // instructions (and on the first level the tutorial) confirmed.
   void startAttempt() {
     releaseAll();
-    game::CheckPoint::checkpointcount = 0;
-    game::CheckPoint::lastPointpos = {};
-    game::CheckPoint::xvalue = 0;
+    forgetCheckpoints();
     Settings& st = settings();
     st.setInt(keys::Levels, level_);
     st.setInt(keys::LevelsUnlocked, level_ + 1);

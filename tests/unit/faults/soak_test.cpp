@@ -29,7 +29,6 @@
 #include "engine/input/input.h"
 #include "engine/ui/ui.h"
 #include "fixture.h"
-#include "game/play/check_point.h"
 #include "game/play/keys.h"
 
 namespace rf::faults {
@@ -165,12 +164,6 @@ void expectFlat(const std::vector<Counts>& v, const std::string& where) {
 }
 
 // The process-wide attempt state that Restart, Home and Next clear.
-void freshAttempt() {
-  game::CheckPoint::checkpointcount = 0;
-  game::CheckPoint::lastPointpos = {};
-  game::CheckPoint::xvalue = 0;
-}
-
 class Soak : public GameTest {
  protected:
   void frame() {
@@ -186,7 +179,7 @@ class Soak : public GameTest {
     std::vector<Counts> atStart;
     std::vector<double> memory;
     auto startAttempt = [&] {
-      freshAttempt();  // as the Restart button does
+      forgetCheckpoints();  // as the Restart button does
       st.setInt(keys::Levels, level);
       st.setString(keys::Continue, "No");
       Engine::get().loadSceneNow("GamePlay 1");
@@ -280,7 +273,7 @@ TEST_F(Soak, LevelScriptsThenARandomRiderLeaveNothingBehind) {
     // or the checkpoints it passed, would carry over to the next.
     ui::resetPointers();
     input::reset();
-    freshAttempt();
+    forgetCheckpoints();
   }
   std::printf("soak: the thirty level scripts ran\n");
 
