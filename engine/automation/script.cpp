@@ -74,7 +74,8 @@ std::string check(const Command& c) {
   auto count = [&](size_t lo, size_t hi) -> std::string {
     if (a.size() < lo || a.size() > hi) {
       std::string want = lo == hi ? std::to_string(lo) : std::to_string(lo) + " to " + std::to_string(hi);
-      return c.name + " takes " + want + " argument" + (hi == 1 ? "" : "s") + ", got " + std::to_string(a.size());
+      return c.name + " takes " + want + " argument" + (hi == 1 ? "" : "s") + ", got " +
+             std::to_string(a.size());
     }
     return "";
   };
@@ -91,7 +92,8 @@ std::string check(const Command& c) {
     if (!(e = count(3, 3)).empty()) return e;
     if (a[0] == "int") {
       long long v;
-      if (!parseInt(a[2], v) || v < INT_MIN || v > INT_MAX) return "set int: \"" + a[2] + "\" is not an integer";
+      if (!parseInt(a[2], v) || v < INT_MIN || v > INT_MAX)
+        return "set int: \"" + a[2] + "\" is not an integer";
     } else if (a[0] == "float") {
       return number(2, "set float: value");
     } else if (a[0] != "string") {
@@ -122,7 +124,8 @@ std::string check(const Command& c) {
   if (n == "call") return count(2, 3);
   if (n == "network") {
     if (!(e = count(1, 1)).empty()) return e;
-    if (a[0] != "online" && a[0] != "offline") return "network: expected online or offline, not \"" + a[0] + "\"";
+    if (a[0] != "online" && a[0] != "offline")
+      return "network: expected online or offline, not \"" + a[0] + "\"";
     return "";
   }
   if (n == "ads") {
@@ -131,11 +134,13 @@ std::string check(const Command& c) {
       if (a[1] != "watch" && a[1] != "skip") return "ads video: expected watch or skip, not \"" + a[1] + "\"";
       return "";
     }
-    static const std::vector<std::string> formats = {"banner", "interstitial", "rewarded", "appopen", "native", "fallback"};
+    static const std::vector<std::string> formats = {"banner",  "interstitial", "rewarded",
+                                                     "appopen", "native",       "fallback"};
     bool ok = false;
     for (auto& f : formats) ok = ok || f == a[0];
     if (!ok) return "ads: unknown format \"" + a[0] + "\"";
-    if (a[1] != "fill" && a[1] != "nofill" && a[1] != "fail") return "ads: expected fill, nofill or fail, not \"" + a[1] + "\"";
+    if (a[1] != "fill" && a[1] != "nofill" && a[1] != "fail")
+      return "ads: expected fill, nofill or fail, not \"" + a[1] + "\"";
     return "";
   }
   if (n == "services") return count(1, 1);
@@ -188,7 +193,9 @@ CallArg parseArg(const std::string& s) {
   return s;
 }
 
-std::string quoted(const std::string& s) { return "\"" + s + "\""; }
+std::string quoted(const std::string& s) {
+  return "\"" + s + "\"";
+}
 
 }  // namespace
 
@@ -211,7 +218,8 @@ Script parse(const std::string& file, const std::string& text) {
     c.line = no;
     c.name = words[0];
     c.args.assign(words.begin() + 1, words.end());
-    if (std::string err = check(c); !err.empty()) throw ScriptError(file + ":" + std::to_string(no) + ": " + err);
+    if (std::string err = check(c); !err.empty())
+      throw ScriptError(file + ":" + std::to_string(no) + ": " + err);
     s.commands.push_back(std::move(c));
   }
   return s;
@@ -281,9 +289,12 @@ Result run(const Script& script, const std::function<void()>& frame) {
         eng.loadSceneNow(a[0]);
       }
     } else if (n == "set") {
-      if (a[0] == "int") st.setInt(a[1], std::stoi(a[2]));
-      else if (a[0] == "float") st.setFloat(a[1], std::stof(a[2]));
-      else st.setString(a[1], a[2]);
+      if (a[0] == "int")
+        st.setInt(a[1], std::stoi(a[2]));
+      else if (a[0] == "float")
+        st.setFloat(a[1], std::stof(a[2]));
+      else
+        st.setString(a[1], a[2]);
     } else if (n == "wait") {
       stepFrames(std::llround(std::stod(a[0]) * 60.0));
     } else if (n == "frames") {
@@ -331,21 +342,27 @@ Result run(const Script& script, const std::function<void()>& frame) {
       if (k == "int") {
         int v1 = st.getInt(a[1], INT_MIN), v2 = st.getInt(a[1], INT_MAX);
         want = "int " + a[1] + " = " + a[2];
-        if (v1 != v2) found = st.hasKey(a[1]) ? "a value of another type" : "absent";
-        else found = std::to_string(v1);
+        if (v1 != v2)
+          found = st.hasKey(a[1]) ? "a value of another type" : "absent";
+        else
+          found = std::to_string(v1);
         held = v1 == v2 && std::to_string(v1) == std::to_string(std::stoll(a[2]));
       } else if (k == "float") {
         float v1 = st.getFloat(a[1], -1e30f), v2 = st.getFloat(a[1], 1e30f);
         double w = std::stod(a[2]);
         want = "float " + a[1] + " = " + a[2];
-        if (v1 != v2) found = st.hasKey(a[1]) ? "a value of another type" : "absent";
-        else found = std::to_string(v1);
+        if (v1 != v2)
+          found = st.hasKey(a[1]) ? "a value of another type" : "absent";
+        else
+          found = std::to_string(v1);
         held = v1 == v2 && std::fabs(v1 - w) <= 1e-4 * std::max(1.0, std::fabs(w));
       } else if (k == "string") {
         want = "string " + a[1] + " = " + quoted(a[2]);
         std::string v1 = st.getString(a[1], "\x01"), v2 = st.getString(a[1], "\x02");
-        if (v1 != v2) found = st.hasKey(a[1]) ? "a value of another type" : "absent";
-        else found = quoted(v1);
+        if (v1 != v2)
+          found = st.hasKey(a[1]) ? "a value of another type" : "absent";
+        else
+          found = quoted(v1);
         held = v1 == v2 && v1 == a[2];
       } else if (k == "absent") {
         want = a[1] + " absent";

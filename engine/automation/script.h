@@ -48,11 +48,11 @@ Script parseFile(const std::string& file);
 
 // Platform hooks. Each returns an empty string on success or what went wrong.
 struct Hooks {
-  std::function<std::string(const std::string& button)> press, hold, release;
+  std::function<std::string(const std::string&button)> press, hold, release;
   std::function<std::string(bool down, const std::string& key)> key;
   std::function<std::string(const std::string& pngFile)> screenshot;
   std::function<std::string(bool online)> network;
-  std::function<std::string(const std::vector<std::string>& args)> ads, services, push;
+  std::function<std::string(const std::vector<std::string>&args)> ads, services, push;
   // The text shown by an object, nullopt when it has no text.
   std::function<std::optional<std::string>(Object*)> textOf;
   // Launch as the application does; default: load build index 0.

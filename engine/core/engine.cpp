@@ -240,8 +240,8 @@ void Engine::gather(std::vector<Component*>& out) const {
 
 void Component::invoke(std::string_view method, float seconds) {
   Engine& e = Engine::get();
-  e.invokes_.push_back({Ref<Component>(this), std::string(method), e.time_ + std::max(0.0f, seconds),
-                        e.invokeSeq_++});
+  e.invokes_.push_back(
+      {Ref<Component>(this), std::string(method), e.time_ + std::max(0.0f, seconds), e.invokeSeq_++});
 }
 
 void Component::cancelInvoke(std::string_view method) {
@@ -302,7 +302,9 @@ std::suspend_always Routine::promise_type::await_transform(NextFrame) {
   return {};
 }
 
-int Component::startRoutine(Routine routine) { return Engine::get().addRoutine(this, std::move(routine)); }
+int Component::startRoutine(Routine routine) {
+  return Engine::get().addRoutine(this, std::move(routine));
+}
 
 int Engine::addRoutine(Component* c, Routine r) {
   auto h = r.release();
@@ -316,9 +318,13 @@ int Engine::addRoutine(Component* c, Routine r) {
   return id;
 }
 
-void Component::stopRoutine(int id) { Engine::get().removeRoutine(id); }
+void Component::stopRoutine(int id) {
+  Engine::get().removeRoutine(id);
+}
 
-void Component::stopAllRoutines() { Engine::get().stopRoutinesOf(this); }
+void Component::stopAllRoutines() {
+  Engine::get().stopRoutinesOf(this);
+}
 
 void Engine::removeRoutine(int id) {
   for (auto it = routines_.begin(); it != routines_.end(); ++it) {
@@ -357,10 +363,18 @@ void Engine::runRoutines() {
     auto& p = it->handle.promise();
     bool dueNow = false;
     switch (p.wait) {
-      case Routine::Wait::Scaled: dueNow = p.until <= time_ + kEpsilon; break;
-      case Routine::Wait::Real: dueNow = p.until <= unscaledTime_ + kEpsilon; break;
-      case Routine::Wait::Frame: dueNow = frameCount_ > p.afterFrame; break;
-      case Routine::Wait::None: dueNow = true; break;
+      case Routine::Wait::Scaled:
+        dueNow = p.until <= time_ + kEpsilon;
+        break;
+      case Routine::Wait::Real:
+        dueNow = p.until <= unscaledTime_ + kEpsilon;
+        break;
+      case Routine::Wait::Frame:
+        dueNow = frameCount_ > p.afterFrame;
+        break;
+      case Routine::Wait::None:
+        dueNow = true;
+        break;
     }
     if (!dueNow) continue;
     it->running = true;
@@ -489,9 +503,9 @@ int Engine::onSceneLoaded(std::function<void(const std::string&, int)> fn) {
 }
 
 void Engine::removeSceneLoaded(int id) {
-  sceneLoaded_.erase(std::remove_if(sceneLoaded_.begin(), sceneLoaded_.end(),
-                                    [&](auto& p) { return p.first == id; }),
-                     sceneLoaded_.end());
+  sceneLoaded_.erase(
+      std::remove_if(sceneLoaded_.begin(), sceneLoaded_.end(), [&](auto& p) { return p.first == id; }),
+      sceneLoaded_.end());
 }
 
 void Engine::doSceneLoad(int index) {
@@ -522,7 +536,9 @@ void Engine::addSystem(System* s) {
   if (std::find(systems_.begin(), systems_.end(), s) == systems_.end()) systems_.push_back(s);
 }
 
-void Engine::removeSystem(System* s) { systems_.erase(std::remove(systems_.begin(), systems_.end(), s), systems_.end()); }
+void Engine::removeSystem(System* s) {
+  systems_.erase(std::remove(systems_.begin(), systems_.end(), s), systems_.end());
+}
 
 void Engine::frame(double realSeconds) {
   double dt = std::clamp(realSeconds, 0.0, kMaxFrame);
@@ -597,16 +613,30 @@ float Time::deltaTime() {
   auto& e = Engine::get();
   return e.inFixed_ ? kFixedStep : e.delta_;
 }
-float Time::unscaledDeltaTime() { return Engine::get().unscaledDelta_; }
-float Time::timeScale() { return Engine::get().timeScale_; }
-void Time::setTimeScale(float s) { Engine::get().timeScale_ = std::max(0.0f, s); }
+float Time::unscaledDeltaTime() {
+  return Engine::get().unscaledDelta_;
+}
+float Time::timeScale() {
+  return Engine::get().timeScale_;
+}
+void Time::setTimeScale(float s) {
+  Engine::get().timeScale_ = std::max(0.0f, s);
+}
 double Time::time() {
   auto& e = Engine::get();
   return e.inFixed_ ? e.fixedTime_ : e.time_;
 }
-double Time::unscaledTime() { return Engine::get().unscaledTime_; }
-double Time::fixedTime() { return Engine::get().fixedTime_; }
-long long Time::frameCount() { return Engine::get().frameCount_; }
-bool Time::inFixedStep() { return Engine::get().inFixed_; }
+double Time::unscaledTime() {
+  return Engine::get().unscaledTime_;
+}
+double Time::fixedTime() {
+  return Engine::get().fixedTime_;
+}
+long long Time::frameCount() {
+  return Engine::get().frameCount_;
+}
+bool Time::inFixedStep() {
+  return Engine::get().inFixed_;
+}
 
 }  // namespace rf

@@ -190,6 +190,8 @@ class Engine {
   bool inFixed_ = false;
 };
 
-inline Engine& engine() { return Engine::get(); }
+inline Engine& engine() {
+  return Engine::get();
+}
 
 }  // namespace rf

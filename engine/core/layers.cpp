@@ -31,6 +31,8 @@ int byName(std::string_view n) {
   return -1;
 }
 
-std::string name(int layer) { return layer >= 0 && layer < kCount ? names()[layer] : std::string(); }
+std::string name(int layer) {
+  return layer >= 0 && layer < kCount ? names()[layer] : std::string();
+}
 
 }  // namespace rf::layers

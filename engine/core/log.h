@@ -22,9 +22,17 @@ void removeSink(int id);
 void setStderrLevel(Level level);
 
 void write(Level level, std::string_view text);
-inline void debug(std::string_view t) { write(Level::Debug, t); }
-inline void info(std::string_view t) { write(Level::Info, t); }
-inline void warning(std::string_view t) { write(Level::Warning, t); }
-inline void error(std::string_view t) { write(Level::Error, t); }
+inline void debug(std::string_view t) {
+  write(Level::Debug, t);
+}
+inline void info(std::string_view t) {
+  write(Level::Info, t);
+}
+inline void warning(std::string_view t) {
+  write(Level::Warning, t);
+}
+inline void error(std::string_view t) {
+  write(Level::Error, t);
+}
 
 }  // namespace rf::log

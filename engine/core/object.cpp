@@ -136,7 +136,9 @@ void Object::setActive(bool active) {
   if (registered_) Engine::get().activationChanged(this, was);
 }
 
-void Object::markDirty() { version_ = ++gPlacementClock; }
+void Object::markDirty() {
+  version_ = ++gPlacementClock;
+}
 
 uint64_t Object::placementVersion() const {
   uint64_t v = 0;
@@ -162,14 +164,18 @@ Mat4 Object::localToWorld() const {
   return parent_ ? parent_->localToWorld() * m : m;
 }
 
-Vec3 Object::position() const { return parent_ ? parent_->transformPoint(localPosition_) : localPosition_; }
+Vec3 Object::position() const {
+  return parent_ ? parent_->transformPoint(localPosition_) : localPosition_;
+}
 
 void Object::setPosition(Vec3 p) {
   localPosition_ = parent_ ? parent_->inverseTransformPoint(p) : p;
   markDirty();
 }
 
-Quat Object::rotation() const { return parent_ ? parent_->rotation() * localRotation_ : localRotation_; }
+Quat Object::rotation() const {
+  return parent_ ? parent_->rotation() * localRotation_ : localRotation_;
+}
 
 void Object::setRotation(Quat q) {
   localRotation_ = (parent_ ? parent_->rotation().inverse() * q.normalized() : q.normalized()).normalized();
@@ -221,7 +227,9 @@ void Object::rotate(Vec3 axis, float degrees, Space space) {
     setRotation(q * rotation());
 }
 
-void Object::lookAt(Vec3 target, Vec3 up) { setRotation(Quat::lookRotation(target - position(), up)); }
+void Object::lookAt(Vec3 target, Vec3 up) {
+  setRotation(Quat::lookRotation(target - position(), up));
+}
 
 Component* Object::getByTypeName(std::string_view typeName) const {
   for (auto& c : components_)
@@ -236,7 +244,9 @@ void Object::attach(std::unique_ptr<Component> c) {
   if (registered_) Engine::get().componentAdded(raw);
 }
 
-void Object::removeComponent(Component* c) { Engine::get().destroy(c); }
+void Object::removeComponent(Component* c) {
+  Engine::get().destroy(c);
+}
 
 void Object::keepAcrossScenes() {
   if (parent_ || persistent_) return;

@@ -19,12 +19,18 @@ Tables& tables() {
 
 std::string describe(const CallArg& arg) {
   switch (arg.index()) {
-    case 0: return "no argument";
-    case 1: return "int " + std::to_string(std::get<int>(arg));
-    case 2: return "float " + std::to_string(std::get<float>(arg));
-    case 3: return std::get<bool>(arg) ? "true" : "false";
-    case 4: return "\"" + std::get<std::string>(arg) + "\"";
-    default: return "object";
+    case 0:
+      return "no argument";
+    case 1:
+      return "int " + std::to_string(std::get<int>(arg));
+    case 2:
+      return "float " + std::to_string(std::get<float>(arg));
+    case 3:
+      return std::get<bool>(arg) ? "true" : "false";
+    case 4:
+      return "\"" + std::get<std::string>(arg) + "\"";
+    default:
+      return "object";
   }
 }
 
@@ -52,7 +58,9 @@ const ComponentType* Registry::of(std::type_index type) {
   return it == t.byType.end() ? nullptr : it->second;
 }
 
-const ComponentType* Registry::of(const Component& c) { return of(std::type_index(typeid(c))); }
+const ComponentType* Registry::of(const Component& c) {
+  return of(std::type_index(typeid(c)));
+}
 
 bool Registry::call(Component& c, std::string_view method, const CallArg& arg, std::string& error) {
   const ComponentType* t = of(c);

@@ -28,12 +28,10 @@ struct Routine {
   enum class Wait { None, Scaled, Real, Frame };
   struct promise_type {
     Wait wait = Wait::None;
-    double until = 0;        // scaled or unscaled time to resume at
+    double until = 0;          // scaled or unscaled time to resume at
     long long afterFrame = 0;  // for Frame: resume in a later frame than this
 
-    Routine get_return_object() {
-      return Routine{std::coroutine_handle<promise_type>::from_promise(*this)};
-    }
+    Routine get_return_object() { return Routine{std::coroutine_handle<promise_type>::from_promise(*this)}; }
     std::suspend_never initial_suspend() noexcept { return {}; }
     std::suspend_always final_suspend() noexcept { return {}; }
     void return_void() {}

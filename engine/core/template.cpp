@@ -25,13 +25,20 @@ std::map<std::string, std::shared_ptr<const TemplateNode>>& cache() {
 
 const char* typeName(const json& j) {
   switch (j.type()) {
-    case json::value_t::null: return "null";
-    case json::value_t::boolean: return "a boolean";
-    case json::value_t::string: return "a string";
-    case json::value_t::array: return "an array";
-    case json::value_t::object: return "an object";
-    case json::value_t::discarded: return "nothing";
-    default: return "a number";
+    case json::value_t::null:
+      return "null";
+    case json::value_t::boolean:
+      return "a boolean";
+    case json::value_t::string:
+      return "a string";
+    case json::value_t::array:
+      return "an array";
+    case json::value_t::object:
+      return "an object";
+    case json::value_t::discarded:
+      return "nothing";
+    default:
+      return "a number";
   }
 }
 
@@ -70,21 +77,25 @@ struct Builder {
   void applyCommon(Object* o, const json& node, const std::string& file, const std::string& ptr,
                    bool withName) {
     if (auto it = node.find("name"); it != node.end() && withName) {
-      if (!it->is_string()) failAt(file, ptr + "/name", std::string("expected a string, found ") + typeName(*it));
+      if (!it->is_string())
+        failAt(file, ptr + "/name", std::string("expected a string, found ") + typeName(*it));
       o->name = it->get<std::string>();
     }
     if (auto it = node.find("tag"); it != node.end()) {
-      if (!it->is_string()) failAt(file, ptr + "/tag", std::string("expected a string, found ") + typeName(*it));
+      if (!it->is_string())
+        failAt(file, ptr + "/tag", std::string("expected a string, found ") + typeName(*it));
       o->tag = it->get<std::string>();
     }
     if (auto it = node.find("layer"); it != node.end()) {
-      if (!it->is_string()) failAt(file, ptr + "/layer", std::string("expected a layer name, found ") + typeName(*it));
+      if (!it->is_string())
+        failAt(file, ptr + "/layer", std::string("expected a layer name, found ") + typeName(*it));
       int l = layers::byName(it->get<std::string>());
       if (l < 0) failAt(file, ptr + "/layer", "no free layer for \"" + it->get<std::string>() + "\"");
       o->layer = l;
     }
     if (auto it = node.find("active"); it != node.end()) {
-      if (!it->is_boolean()) failAt(file, ptr + "/active", std::string("expected a boolean, found ") + typeName(*it));
+      if (!it->is_boolean())
+        failAt(file, ptr + "/active", std::string("expected a boolean, found ") + typeName(*it));
       o->setActive(it->get<bool>());
     }
     if (auto it = node.find("position"); it != node.end())
@@ -100,8 +111,8 @@ struct Builder {
                 const std::shared_ptr<const TemplateNode>& doc) {
     if (++depth > 64) failAt(file, ptr, "templates nest more than 64 deep (a template including itself?)");
     if (!node.is_object()) failAt(file, ptr, std::string("expected an object node, found ") + typeName(node));
-    static const char* known[] = {"name",     "tag",   "layer",      "active",   "position", "rotation",
-                                  "scale",    "components", "children", "template", "repeat", "comment"};
+    static const char* known[] = {"name",  "tag",        "layer",    "active",   "position", "rotation",
+                                  "scale", "components", "children", "template", "repeat",   "comment"};
     for (auto& [k, v] : node.items())
       if (std::find(std::begin(known), std::end(known), k) == std::end(known))
         failAt(file, ptr + "/" + k, "unknown node field \"" + k + "\"");
@@ -169,7 +180,8 @@ struct Builder {
               if (!r->is_object() || !r->contains("count") || !(*r)["count"].is_number_integer())
                 failAt(file, chptr + "/repeat", "expected { \"count\": n, \"step\": [dx, dy, dz] }");
               count = (*r)["count"].get<int>();
-              if (count < 0 || count > 10000) failAt(file, chptr + "/repeat/count", "count out of range 0..10000");
+              if (count < 0 || count > 10000)
+                failAt(file, chptr + "/repeat/count", "count out of range 0..10000");
               if (r->contains("step")) step = readVec3((*r)["step"], file, chptr + "/repeat/step");
             }
           for (int k = 0; k < count; ++k) {
@@ -205,7 +217,9 @@ FieldReader::FieldReader(const json& fields, std::string file, std::string point
   used_.push_back("type");
 }
 
-bool FieldReader::has(const std::string& key) const { return fields_.contains(key); }
+bool FieldReader::has(const std::string& key) const {
+  return fields_.contains(key);
+}
 
 const json& FieldReader::take(const std::string& key) {
   used_.push_back(key);
@@ -335,12 +349,16 @@ void FieldReader::finish() const {
 
 // ---------------- loading ----------------
 
-const std::string& contentDir() { return contentDirRef(); }
+const std::string& contentDir() {
+  return contentDirRef();
+}
 void setContentDir(std::string dir) {
   contentDirRef() = std::move(dir);
   cache().clear();
 }
-void clearTemplateCache() { cache().clear(); }
+void clearTemplateCache() {
+  cache().clear();
+}
 
 std::shared_ptr<const TemplateNode> loadTemplate(const std::string& resourcePath) {
   if (auto it = cache().find(resourcePath); it != cache().end()) return it->second;
@@ -365,7 +383,8 @@ std::shared_ptr<const TemplateNode> loadTemplate(const std::string& resourcePath
     }
     std::string what = e.what();
     if (auto p = what.find("syntax error"); p != std::string::npos) what = what.substr(p);
-    throw TemplateError(file + ":" + std::to_string(line) + ":" + std::to_string(col) + ": malformed JSON: " + what);
+    throw TemplateError(file + ":" + std::to_string(line) + ":" + std::to_string(col) +
+                        ": malformed JSON: " + what);
   } catch (const json::exception& e) {  // a number beyond the range of a double
     throw TemplateError(file + ": malformed JSON: " + e.what());
   }
@@ -412,7 +431,8 @@ Object* instantiate(const std::string& resourcePath, Object* parent) {
 Object* instantiateCopy(const Object& original, Vec3 pos, Quat rot, Object* parent) {
   if (!original.source) throw TemplateError("object \"" + original.name + "\" was not made from a template");
   const TemplateNode& n = *original.source;
-  return buildAndShow(n.json, n.file, n.pointer, original.source, original.name + "(Clone)", parent, &pos, &rot);
+  return buildAndShow(n.json, n.file, n.pointer, original.source, original.name + "(Clone)", parent, &pos,
+                      &rot);
 }
 
 }  // namespace rf

@@ -7,20 +7,20 @@
 
 namespace rf::game::keys {
 
-inline constexpr const char* Levels = "Levels";                  // int: 0-based level to play; 30 = after the last
+inline constexpr const char* Levels = "Levels";  // int: 0-based level to play; 30 = after the last
 inline constexpr const char* LevelsUnlocked = "LevelsUnlocked";  // int: index i playable when i < value
-inline constexpr const char* CurrentLevel = "CurrentLevel";      // int: 1-based level of the last coin objective
-inline constexpr const char* Score = "Score";                    // int: coin balance
-inline constexpr const char* FailNumber = "FailNumber";          // int: failures since the last win
-inline constexpr const char* Continue = "Continue";              // string "Yes"/"No": reloading to continue
-inline constexpr const char* levelsCoin = "levelsCoin";          // int: level coins still to collect
-inline constexpr const char* LevelsTime = "LevelsTime";          // int seconds: the level's time limit
-inline constexpr const char* timerUI = "timerUI";                // int 0/1: countdown display shown
-inline constexpr const char* FrontFlipCount = "FrontFlipCount";  // int
-inline constexpr const char* BackFlipCount = "BackFlipCount";    // int
+inline constexpr const char* CurrentLevel = "CurrentLevel";  // int: 1-based level of the last coin objective
+inline constexpr const char* Score = "Score";                // int: coin balance
+inline constexpr const char* FailNumber = "FailNumber";      // int: failures since the last win
+inline constexpr const char* Continue = "Continue";          // string "Yes"/"No": reloading to continue
+inline constexpr const char* levelsCoin = "levelsCoin";      // int: level coins still to collect
+inline constexpr const char* LevelsTime = "LevelsTime";      // int seconds: the level's time limit
+inline constexpr const char* timerUI = "timerUI";            // int 0/1: countdown display shown
+inline constexpr const char* FrontFlipCount = "FrontFlipCount";        // int
+inline constexpr const char* BackFlipCount = "BackFlipCount";          // int
 inline constexpr const char* FrontFlipRequired = "FrontFlipRequired";  // int 0/1
 inline constexpr const char* BackFlipRequired = "BackFlipRequired";    // int 0/1
-inline constexpr const char* BikeIndex = "BikeIndex";            // int: bike template index (always 0)
+inline constexpr const char* BikeIndex = "BikeIndex";                  // int: bike template index (always 0)
 inline constexpr const char* CustomAds = "CustomAds";            // int 0/1: cross-promotion buttons shown
 inline constexpr const char* IsNext = "IsNext";                  // int 0/1
 inline constexpr const char* Skip = "Skip";                      // string "Yes"/"No"
@@ -28,11 +28,11 @@ inline constexpr const char* LevelCompleted = "LevelCompleted";  // string "Yes"
 inline constexpr const char* LevelFailed = "LevelFailed";        // string "Yes" once a fail panel is due
 inline constexpr const char* LevelPaused = "LevelPaused";        // string "Yes" once paused
 inline constexpr const char* LevelSelectionLoading = "LevelSelectionLoading";  // string "Yes"/"No"
-inline constexpr const char* SoundSettings = "SoundSettings";    // int: 1 at every level set-up
-inline constexpr const char* SoundVolume = "SoundVolume";        // float 0..1
-inline constexpr const char* MusicVolume = "MusicVolume";        // float 0..1
-inline constexpr const char* Soundtype = "Soundtype";            // int 1/2: music track choice
-inline constexpr const char* PrivacyPolicy = "PrivacyPolicy";    // int 1 once consent was given
+inline constexpr const char* SoundSettings = "SoundSettings";                  // int: 1 at every level set-up
+inline constexpr const char* SoundVolume = "SoundVolume";                      // float 0..1
+inline constexpr const char* MusicVolume = "MusicVolume";                      // float 0..1
+inline constexpr const char* Soundtype = "Soundtype";                          // int 1/2: music track choice
+inline constexpr const char* PrivacyPolicy = "PrivacyPolicy";                  // int 1 once consent was given
 inline constexpr const char* NetworkOffFromSplash = "Network-Off-From Splash";  // int 0/1
 inline constexpr const char* NetworkOffInGame = "Network-Off-InGame";           // int 0/1
 

@@ -12,8 +12,8 @@ namespace rf::game {
 
 // One row of the objective table: level number 1..30.
 struct Objective {
-  int coins = 0;      // coin target, 0: none
-  int time = 0;       // time limit in seconds, 0: none
+  int coins = 0;       // coin target, 0: none
+  int time = 0;        // time limit in seconds, 0: none
   bool front = false;  // a front flip is required
   bool back = false;   // a back flip is required
 };

@@ -51,7 +51,8 @@ TEST(ScriptParser, RejectsBadLinesWithFileAndLineBeforeRunning) {
       EXPECT_NE(what.find(c.expect), std::string::npos) << what;
     }
   }
-  Script ok = parse("t.script", "fresh\n# c\nwait 1.5\nexpect int Score 0\npush link=https://x.org channel=a\n");
+  Script ok =
+      parse("t.script", "fresh\n# c\nwait 1.5\nexpect int Score 0\npush link=https://x.org channel=a\n");
   ASSERT_EQ(ok.commands.size(), 4u);
   EXPECT_EQ(ok.commands[1].line, 3);
 }

@@ -6,7 +6,9 @@ namespace {
 
 using Strings = std::vector<std::string>;
 
-Recorder* addRecorder(Object* o, const std::string& label) { return o->add<Recorder>(label); }
+Recorder* addRecorder(Object* o, const std::string& label) {
+  return o->add<Recorder>(label);
+}
 
 TEST_F(EngineTest, HooksRunInDocumentedOrderOverAFrameWithAFixedStep) {
   Engine& e = Engine::get();
