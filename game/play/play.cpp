@@ -13,6 +13,7 @@
 #include "game/play/game_controller.h"
 #include "game/play/keys.h"
 #include "game/play/level_task.h"
+#include "game/play/medal_times.h"
 
 namespace rf::game {
 
@@ -51,6 +52,7 @@ void registerPlayComponents(const GameOptions& options) {
       .method("TimerUITrueFalse", &LevelTask::TimerUITrueFalse)
       .method("startTimeCorotine", &LevelTask::startTimeCorotine);
   Registry::add<CheckPoint>("CheckPoint");
+  Registry::add<MedalTimes>("MedalTimes");
   Registry::add<Crashbike>("Crashbike")
       .method("CrashBike", &Crashbike::CrashBike)
       .method("FailedTextShow", &Crashbike::FailedTextShow)
