@@ -211,6 +211,9 @@ void GameController::HideLevelText(const std::string& text) {
 }
 
 void GameController::GamePaused() {
+  // A crash or the finish during the "GAME PAUSED" notice: the result
+  // panels come, no pause menu.
+  if (islevelfinish) return;
   if (LevelText) LevelText->object().setActive(false);
   show(PausePanel, true);
 }
@@ -261,6 +264,8 @@ void GameController::GamePlayDesign(Object* button) {
     if (AudioSource* e = engineSound()) e->pause();
     show(Bike.get(), false);
     st.setString(keys::LevelPaused, "Yes");
+    // The countdown stands still until Resume, as it does after a crash.
+    if (LevelTask* lt = LevelTask::Instant.get()) lt->CorotinePaused = true;
   } else if (n == "Resume") {
     Time::setTimeScale(1);
     click();
@@ -271,6 +276,7 @@ void GameController::GamePlayDesign(Object* button) {
     show(GamePlay, true);
     show(Bike.get(), true);
     if (AudioSource* e = engineSound()) e->unPause();
+    if (LevelTask* lt = LevelTask::Instant.get()) lt->CorotinePaused = false;
   } else if (n == "Restart") {
     click();
     Time::setTimeScale(1);
