@@ -1,9 +1,11 @@
 // Parsing and running automation scripts.
 #include "engine/automation/script.h"
 
+#include <cfloat>
 #include <charconv>
 #include <climits>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <mutex>
@@ -66,19 +68,30 @@ bool parseFloat(const std::string& s, double& v) {
   return end == s.c_str() + s.size() && std::isfinite(v);
 }
 
+// The longest stretch one `wait` or `frames` may advance: an hour of play is
+// far past any level, and a bound keeps a mistyped number from running forever.
+constexpr double kMaxWaitSeconds = 3600;
+constexpr long long kMaxFrames = 3600 * 60;
+
+// A decimal number that a stored float can hold (a double beyond FLT_MAX would
+// make the conversion throw or be undefined).
+bool parseFloat32(const std::string& s, double& v) {
+  return parseFloat(s, v) && std::fabs(v) <= FLT_MAX;
+}
+
 const std::vector<std::string> kKeys = {"Right", "Left", "Up", "Down", "A", "D", "W", "S", "Space", "Escape"};
 
 CallArg parseArg(const std::string& s) {
   long long i;
   double f;
   if (parseInt(s, i) && i >= INT_MIN && i <= INT_MAX) return static_cast<int>(i);
-  if (parseFloat(s, f)) return static_cast<float>(f);
+  if (parseFloat32(s, f)) return static_cast<float>(f);
   if (s == "true") return true;
   if (s == "false") return false;
   return s;
 }
 
-std::string quoted(const std::string& s) {
+std::string inQuotes(const std::string& s) {
   return "\"" + s + "\"";
 }
 
@@ -94,6 +107,7 @@ std::string countError(const std::string& name, size_t got, size_t lo, size_t hi
 std::string numberError(const std::string& s, const char* what) {
   double v;
   if (!parseFloat(s, v)) return std::string(what) + " \"" + s + "\" is not a number";
+  if (std::fabs(v) > FLT_MAX) return std::string(what) + " \"" + s + "\" is out of a float's range";
   return "";
 }
 
@@ -173,7 +187,7 @@ bool expectState(Run& r, const Command& c, Outcome& o) {
   Object* shown = r.eng.find(a[1]);
   Object* any = r.eng.findAny(a[1]);
   std::string state = shown ? "active" : (any ? "inactive" : "missing");
-  o.want = quoted(a[1]) + " " + a[0];
+  o.want = inQuotes(a[1]) + " " + a[0];
   o.found = state;
   o.held = state == a[0];
   return true;
@@ -189,12 +203,12 @@ bool expectLog(Run& r, const Command& c, Outcome& o) {
       break;
     }
   if (a[0] == "log") {
-    o.want = "a log line containing " + quoted(a[1]);
+    o.want = "a log line containing " + inQuotes(a[1]);
     o.found = "none";
     o.held = !hit.empty();
   } else {
-    o.want = "no log line containing " + quoted(a[1]);
-    o.found = quoted(hit);
+    o.want = "no log line containing " + inQuotes(a[1]);
+    o.found = inQuotes(hit);
     o.held = hit.empty();
   }
   return true;
@@ -204,7 +218,8 @@ const ExpectDef kExpects[] = {
     {"int", 3, 3,
      [](const Command& c) -> std::string {
        long long v;
-       if (!parseInt(c.args[2], v)) return "expect int: \"" + c.args[2] + "\" is not an integer";
+       if (!parseInt(c.args[2], v) || v < INT_MIN || v > INT_MAX)
+         return "expect int: \"" + c.args[2] + "\" is not an integer";
        return "";
      },
      [](Run& r, const Command& c, Outcome& o) {
@@ -233,10 +248,10 @@ const ExpectDef kExpects[] = {
      [](Run& r, const Command& c, Outcome& o) {
        const auto& a = c.args;
        std::string v;
-       o.want = "string " + a[1] + " = " + quoted(a[2]);
+       o.want = "string " + a[1] + " = " + inQuotes(a[2]);
        auto get = [](Settings& st, const std::string& k, const std::string& d) { return st.getString(k, d); };
        bool typed = readTyped<std::string>(r, a[1], "\x01", "\x02", get, v, o.found);
-       if (typed) o.found = quoted(v);
+       if (typed) o.found = inQuotes(v);
        o.held = typed && v == a[2];
        return true;
      }},
@@ -253,18 +268,18 @@ const ExpectDef kExpects[] = {
     {"text", 3, 3, nullptr,
      [](Run& r, const Command& c, Outcome& o) {
        const auto& a = c.args;
-       o.want = "text of " + quoted(a[1]) + " = " + quoted(a[2]);
+       o.want = "text of " + inQuotes(a[1]) + " = " + inQuotes(a[2]);
        Object* obj = r.findAny(a[1]);
        if (!hooks().textOf) return r.fail(c, "expect text is not available yet");
        std::optional<std::string> t = obj ? hooks().textOf(obj) : std::nullopt;
-       o.found = !obj ? "no such object" : (t ? quoted(*t) : "an object without text");
+       o.found = !obj ? "no such object" : (t ? inQuotes(*t) : "an object without text");
        o.held = t && *t == a[2];
        return true;
      }},
     {"scene", 2, 2, nullptr,
      [](Run& r, const Command& c, Outcome& o) {
-       o.want = "scene " + quoted(c.args[1]);
-       o.found = quoted(r.eng.activeSceneName());
+       o.want = "scene " + inQuotes(c.args[1]);
+       o.found = inQuotes(r.eng.activeSceneName());
        o.held = r.eng.activeSceneName() == c.args[1];
        return true;
      }},
@@ -274,13 +289,14 @@ const ExpectDef kExpects[] = {
      [](const Command& c) -> std::string {
        for (size_t i = 2; i < 5; ++i)
          if (std::string e = numberError(c.args[i], "expect near:"); !e.empty()) return e;
+       if (std::stod(c.args[4]) < 0) return "expect near: tolerance \"" + c.args[4] + "\" is negative";
        return "";
      },
      [](Run& r, const Command& c, Outcome& o) {
        const auto& a = c.args;
        double x = std::stod(a[2]), y = std::stod(a[3]), tol = std::stod(a[4]);
        Object* obj = r.findAny(a[1]);
-       o.want = quoted(a[1]) + " near (" + a[2] + ", " + a[3] + ") within " + a[4];
+       o.want = inQuotes(a[1]) + " near (" + a[2] + ", " + a[3] + ") within " + a[4];
        if (!obj) {
          o.found = "no such object";
          o.held = false;
@@ -305,7 +321,7 @@ bool runLoad(Run& r, const Command& c) {
   const std::string& s = c.args[0];
   long long idx;
   if (parseInt(s, idx) ? !r.eng.hasScene(static_cast<int>(idx)) : !r.eng.hasScene(s))
-    return r.fail(c, "load: no scene " + quoted(s));
+    return r.fail(c, "load: no scene " + inQuotes(s));
   if (parseInt(s, idx))
     r.eng.loadSceneNow(static_cast<int>(idx));
   else
@@ -342,7 +358,14 @@ const CommandDef kCommands[] = {
          r.eng.loadSceneNow(0);
        return true;
      }},
-    {"load", 1, 1, nullptr, runLoad},
+    {"load", 1, 1,
+     [](const Command& c) -> std::string {
+       long long v;
+       if (parseInt(c.args[0], v) && (v < 0 || v > INT_MAX))
+         return "load: scene index " + c.args[0] + " is out of range";
+       return "";
+     },
+     runLoad},
     {"set", 3, 3,
      [](const Command& c) -> std::string {
        const auto& a = c.args;
@@ -372,6 +395,8 @@ const CommandDef kCommands[] = {
        double v;
        if (!parseFloat(c.args[0], v) || v < 0)
          return "wait: \"" + c.args[0] + "\" is not a number of seconds";
+       if (v > kMaxWaitSeconds)
+         return "wait: " + c.args[0] + " s is more than " + std::to_string(int(kMaxWaitSeconds)) + " s";
        return "";
      },
      [](Run& r, const Command& c) {
@@ -382,6 +407,7 @@ const CommandDef kCommands[] = {
      [](const Command& c) -> std::string {
        long long v;
        if (!parseInt(c.args[0], v) || v < 0) return "frames: \"" + c.args[0] + "\" is not a whole number";
+       if (v > kMaxFrames) return "frames: " + c.args[0] + " is more than " + std::to_string(kMaxFrames);
        return "";
      },
      [](Run& r, const Command& c) {
@@ -402,7 +428,17 @@ const CommandDef kCommands[] = {
        return "key: unknown key \"" + a[1] + "\" (Right, Left, Up, Down, A, D, W, S, Space, Escape)";
      },
      [](Run& r, const Command& c) { return r.hook(c, hooks().key, c.args[0] == "down", c.args[1]); }},
-    {"call", 2, 3, nullptr, runCall},
+    {"call", 2, 3,
+     [](const Command& c) -> std::string {
+       // A number argument must fit the int or float the handler receives.
+       double v;
+       long long i;
+       bool isInt = c.args.size() > 2 && parseInt(c.args[2], i) && i >= INT_MIN && i <= INT_MAX;
+       if (c.args.size() > 2 && !isInt && parseFloat(c.args[2], v) && std::fabs(v) > FLT_MAX)
+         return "call: argument " + c.args[2] + " is out of a float's range";
+       return "";
+     },
+     runCall},
     {"network", 1, 1,
      [](const Command& c) -> std::string {
        if (c.args[0] != "online" && c.args[0] != "offline")
@@ -505,6 +541,8 @@ Script parse(const std::string& file, const std::string& text) {
 }
 
 Script parseFile(const std::string& file) {
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(file, ec)) throw ScriptError(file + ": not a readable file");
   std::ifstream in(file, std::ios::binary);
   if (!in) throw ScriptError(file + ": cannot be read");
   std::stringstream ss;
@@ -525,7 +563,14 @@ Result run(const Script& script, const std::function<void()>& frame) {
   bool ok = true;
   for (const Command& c : script.commands) {
     const CommandDef* d = findCommand(c.name);
-    ok = d ? d->run(r, c) : r.fail(c, "unknown command " + quoted(c.name));
+    // The checks make every conversion safe; a component's handler that throws
+    // still ends the run as a failure at its line rather than aborting the game
+    // with the last writes unsaved.
+    try {
+      ok = d ? d->run(r, c) : r.fail(c, "unknown command " + inQuotes(c.name));
+    } catch (const std::exception& e) {
+      ok = r.fail(c, c.name + ": " + e.what());
+    }
     if (!ok) break;
   }
   log::removeSink(sink);
