@@ -9,8 +9,11 @@
 // keeps the type it was last written with: reading it as another type yields
 // the default passed to the read, writing it with another type replaces it.
 //
-// A database that cannot be read is moved aside to settings.db.corrupt-<unix
-// time> and the store starts empty; a directory or file that cannot be written
+// A database that SQLite cannot read or that fails its integrity check is
+// moved aside to settings.db.corrupt-<unix time> and the store starts empty; in
+// a readable one, a row that cannot be read (wrong type, out of range) is
+// dropped alone and logged by key, and triggers, views or indexes in the way of
+// the settings table are dropped; a directory or file that cannot be written
 // leaves the store working in memory only (persistent() is false). Both cases
 // are reported in the engine log, never to the caller.
 #pragma once

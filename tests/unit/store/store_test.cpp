@@ -121,11 +121,17 @@ void writeBytes(const fs::path& p, const std::string& bytes) {
   out << bytes;
 }
 
-void execSql(const fs::path& db, const std::string& sql) {
+// Runs `sql` on the file; the first column of the last row it returns goes to
+// `*last` when given.
+void execSql(const fs::path& db, const std::string& sql, std::string* last = nullptr) {
   sqlite3* c = nullptr;
   ASSERT_EQ(sqlite3_open(db.c_str(), &c), SQLITE_OK);
   char* err = nullptr;
-  EXPECT_EQ(sqlite3_exec(c, sql.c_str(), nullptr, nullptr, &err), SQLITE_OK) << (err ? err : "");
+  auto row = [](void* out, int, char** values, char**) {
+    *static_cast<std::string*>(out) = values[0] ? values[0] : "";
+    return 0;
+  };
+  EXPECT_EQ(sqlite3_exec(c, sql.c_str(), last ? +row : nullptr, last, &err), SQLITE_OK) << (err ? err : "");
   sqlite3_free(err);
   sqlite3_close(c);
 }
@@ -400,6 +406,44 @@ TEST(StoreProcesses, ValuesCrossProcessesBothWays) {
   expectKey(s, "fromParent", 12);
 }
 
+// Two copies of the game started together on a new data folder both create
+// the schema; neither may fail, and every key of both reaches the file.
+TEST(StoreProcesses, TwoCopiesStartedTogetherOnANewFolderKeepBothKeys) {
+  for (int round = 0; round < 20; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    TempDir dir;
+    int go[2];
+    ASSERT_EQ(pipe(go), 0);
+    pid_t children[2];
+    for (int i = 0; i < 2; ++i) {
+      children[i] = fork();
+      ASSERT_NE(children[i], -1);
+      if (children[i] == 0) {
+        close(go[1]);
+        char c;
+        if (read(go[0], &c, 1) != 0) _exit(4);  // both start when the pipe closes
+        Settings s;
+        if (!s.open(dir.str())) _exit(2);
+        s.setInt("copy" + std::to_string(i), i + 1);
+        s.close();
+        _exit(0);
+      }
+    }
+    close(go[0]);
+    close(go[1]);
+    for (pid_t child : children) {
+      int status = 0;
+      ASSERT_EQ(waitpid(child, &status, 0), child);
+      ASSERT_TRUE(WIFEXITED(status));
+      EXPECT_EQ(WEXITSTATUS(status), 0) << "2: the open failed";
+    }
+    Settings s;
+    ASSERT_TRUE(s.open(dir.str()));
+    expectKey(s, "copy0", 1);
+    expectKey(s, "copy1", 2);
+  }
+}
+
 // A child keeps writing a timestamp and is killed without warning: what it
 // wrote more than 1.5 s before the kill must be on disk.
 TEST(StoreProcesses, SigkillLosesAtMostTheLastWrites) {
@@ -475,28 +519,12 @@ std::vector<CorruptCase> corruptCases() {
          execSql(d.db(),
                  "CREATE TABLE settings(key TEXT, value TEXT); INSERT INTO settings VALUES('Score', '5');");
        }},
-      {"someone else's tables",
-       [](const TempDir& d) { execSql(d.db(), "CREATE TABLE highscores(name, points);"); }},
-      {"value of the wrong type",
-       [schema](const TempDir& d) {
-         execSql(d.db(), schema + "INSERT INTO settings VALUES('Score', 1, 'lots', NULL, NULL);");
-       }},
-      {"int out of range",
-       [schema](const TempDir& d) {
-         execSql(d.db(), schema + "INSERT INTO settings VALUES('Score', 1, 4294967296, NULL, NULL);");
-       }},
-      {"unknown type code",
-       [schema](const TempDir& d) {
-         execSql(d.db(), schema + "INSERT INTO settings VALUES('Score', 9, 1, NULL, NULL);");
-       }},
-      // SQLite names ignore case: the table could never be created beside it.
-      {"a view called Settings",
-       [](const TempDir& d) { execSql(d.db(), "CREATE VIEW Settings AS SELECT 1;"); }},
-      {"a trigger that refuses every write",
-       [schema](const TempDir& d) {
+      {"a UNIQUE constraint of its own",
+       [](const TempDir& d) {
          execSql(
              d.db(),
-             schema + "CREATE TRIGGER no BEFORE INSERT ON settings BEGIN SELECT RAISE(ABORT, 'no'); END;");
+             "CREATE TABLE settings(key TEXT PRIMARY KEY, type INTEGER NOT NULL, ival INTEGER UNIQUE, fval "
+             "REAL, sval TEXT); INSERT INTO settings VALUES('Score', 1, 5, NULL, NULL);");
        }},
       // Passes the quick check and fails at the first write of that key.
       {"an index out of step with its table",
@@ -564,6 +592,78 @@ TEST(StoreCorrupt, MovedAsideLoggedAndReplacedByDefaults) {
     expectKey(s, "Score", 7);
     EXPECT_TRUE(again.at(log::Level::Error).empty());
     EXPECT_EQ(corruptFiles(dir.path()).size(), aside.size());
+  }
+}
+
+// A file SQLite reads and checks as sound keeps every key it can: a row that
+// cannot be read is dropped alone and named in the log, objects in the way of
+// the settings table are dropped, other tables are left as they are.
+TEST(StoreBadRows, OnlyTheBadRowsAndWhatIsInTheWayGo) {
+  const std::string schema =
+      "CREATE TABLE settings(key TEXT PRIMARY KEY, type INTEGER NOT NULL, ival INTEGER, fval REAL, sval "
+      "TEXT);";
+  struct Case {
+    const char* name;
+    std::string sql;     // after the schema and the good rows
+    const char* bad;     // a key that must not be read, or ""
+    const char* logged;  // in the one warning
+  };
+  const Case cases[] = {
+      {"int of the wrong type", "INSERT INTO settings VALUES('Coins', 1, 'lots', NULL, NULL);", "Coins",
+       "\"Coins\" (its int is not an integer)"},
+      {"int out of range", "INSERT INTO settings VALUES('Coins', 1, 4294967296, NULL, NULL);", "Coins",
+       "\"Coins\" (its int is out of range)"},
+      {"float out of range", "INSERT INTO settings VALUES('Music', 2, NULL, 1e300, NULL);", "Music",
+       "\"Music\" (its float is out of range)"},
+      {"string that is not text", "INSERT INTO settings VALUES('Name', 3, NULL, NULL, X'07');", "Name",
+       "\"Name\" (its string is not text)"},
+      {"unknown type code", "INSERT INTO settings VALUES('Coins', 9, 1, NULL, NULL);", "Coins",
+       "\"Coins\" (its type code is unknown)"},
+      {"a key with control bytes", "INSERT INTO settings VALUES(char(27) || '[2J', 9, 1, NULL, NULL);",
+       "\x1b[2J", "\"?[2J\" (its type code is unknown)"},
+      {"a NULL key", "INSERT INTO settings VALUES(NULL, 1, 1, NULL, NULL);", "",
+       "a key (its key is not text)"},
+      {"someone else's table",
+       "CREATE TABLE highscores(name, points); INSERT INTO highscores VALUES('a', 1);", "", ""},
+      {"an extra index", "CREATE INDEX byType ON settings(type);", "", "the index \"byType\""},
+      {"a trigger that refuses every write",
+       "CREATE TRIGGER no BEFORE INSERT ON settings BEGIN SELECT RAISE(ABORT, 'no'); END;", "",
+       "the trigger \"no\""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    std::string rows;
+    for (int i = 0; i < 300; ++i)
+      rows += "INSERT INTO settings VALUES('key" + std::to_string(i) + "', 1, " + std::to_string(i) +
+              ", NULL, NULL);";
+    execSql(dir.db(), "BEGIN;" + schema + rows + c.sql + "COMMIT;");
+    {
+      LogCapture log;
+      Settings s;
+      ASSERT_TRUE(s.open(dir.str()));
+      for (int i : {0, 150, 299}) expectKey(s, "key" + std::to_string(i), i);
+      if (*c.bad) expectKey(s, c.bad, std::nullopt);
+      s.setInt("Coins", 3);  // through a trigger, over a bad row
+      auto warnings = log.at(log::Level::Warning);
+      ASSERT_EQ(warnings.size(), *c.logged ? 1u : 0u);
+      if (*c.logged) {
+        EXPECT_NE(warnings[0].find(c.logged), std::string::npos) << warnings[0];
+      }
+      EXPECT_TRUE(log.at(log::Level::Error).empty());
+    }
+    EXPECT_TRUE(corruptFiles(dir.path()).empty());
+    LogCapture again;  // the bad rows are gone from the file
+    Settings s;
+    ASSERT_TRUE(s.open(dir.str()));
+    expectKey(s, "key299", 299);
+    expectKey(s, "Coins", 3);
+    EXPECT_TRUE(again.at(log::Level::Warning).empty());
+    if (c.sql.find("highscores") != std::string::npos) {
+      std::string rest;
+      execSql(dir.db(), "SELECT name FROM highscores", &rest);
+      EXPECT_EQ(rest, "a") << "another table is left as it was";
+    }
   }
 }
 
