@@ -455,6 +455,32 @@ struct Settings::Db {
     return {};
   }
 
+  // open(), and when the file is unreadable, moves it aside (logged) and opens
+  // a new one in its place, setting *replaced. A Corrupt result then means the
+  // file could not be moved; Failed, that the surroundings failed (a full disk,
+  // an I/O error, a lock held too long) and the file was left alone.
+  static Result openOrReplace(const std::string& path, std::unordered_map<std::string, Value>* out,
+                              std::unique_ptr<Db>* result, bool* replaced) {
+    *replaced = false;
+    Result r = open(path, out, result);
+    if (r.outcome != Outcome::Corrupt) return r;
+    result->reset();
+    out->clear();
+    std::string error;
+    std::string aside = moveAside(path, &error);
+    if (aside.empty()) {
+      log::error("settings database " + path + " is unreadable (" + r.reason +
+                 ") and cannot be moved aside (" + error + "), starting with default settings");
+      return corrupt("cannot replace " + path);
+    }
+    log::error("settings database " + path + " is unreadable (" + r.reason + "); moved it to " + aside +
+               ", starting with default settings");
+    *replaced = true;
+    r = open(path, out, result);
+    if (r.outcome == Outcome::Corrupt) r = corrupt("cannot replace " + path + ": " + r.reason);
+    return r;
+  }
+
   int step(sqlite3_stmt* st) {
     int rc = sqlite3_step(st);
     sqlite3_reset(st);
@@ -571,7 +597,7 @@ void Settings::deleteAll() {
 
 bool Settings::persistent() const {
   std::lock_guard lock(mutex_);
-  return tracking_;
+  return tracking_ && !path_.empty();
 }
 
 std::string Settings::databasePath() const {
@@ -589,6 +615,7 @@ bool Settings::open(const std::string& directory) {
   std::unordered_map<std::string, Value> loaded;
   std::unique_ptr<Db> db;
   std::string memoryOnly;  // why nothing will be written
+  bool deferred = false;   // the database could not be opened yet
   if (ec) {
     memoryOnly = "cannot create " + dir.string() + ": " + ec.message();
   } else if (bool exists = fs::exists(fs::symlink_status(path, ec));
@@ -606,26 +633,26 @@ bool Settings::open(const std::string& directory) {
       }
     }
   } else {
-    Result r = Db::open(path, &loaded, &db);
+    bool replaced;
+    Result r = Db::openOrReplace(path, &loaded, &db, &replaced);
     if (r.outcome == Outcome::Corrupt) {
+      memoryOnly = r.reason;
+    } else if (r.outcome == Outcome::Failed) {
+      // A full disk or a passing I/O error: the file itself may be fine. Its
+      // values are read without writing, the game plays on in memory and the
+      // writer keeps trying to open it; changes are kept until then.
       db.reset();
       loaded.clear();
-      std::string error;
-      std::string aside = moveAside(path, &error);
-      if (aside.empty()) {
-        log::error("settings database " + path + " is unreadable (" + r.reason +
-                   ") and cannot be moved aside (" + error + "), starting with default settings");
-        memoryOnly = "cannot replace " + path;
-      } else {
-        log::error("settings database " + path + " is unreadable (" + r.reason + "); moved it to " + aside +
-                   ", starting with default settings");
-        r = Db::open(path, &loaded, &db);
+      deferred = true;
+      std::string unread;
+      if (fs::exists(fs::symlink_status(path, ec))) {
+        if (Result ro = loadReadOnly(path, &loaded); ro.outcome != Outcome::Ok) {
+          loaded.clear();
+          unread = ", cannot read it either (" + ro.reason + ")";
+        }
       }
-    }
-    if (r.outcome != Outcome::Ok && memoryOnly.empty()) {
-      db.reset();
-      loaded.clear();
-      memoryOnly = "cannot open " + path + ": " + r.reason;
+      log::warning("settings cannot be saved to " + path + " for now (" + r.reason + ")" + unread +
+                   "; playing on in memory and saving once it opens");
     }
   }
   if (!memoryOnly.empty()) log::warning("settings are kept in memory only: " + memoryOnly);
@@ -635,19 +662,53 @@ bool Settings::open(const std::string& directory) {
     std::lock_guard io(ioMutex_);
     std::lock_guard lock(mutex_);
     // Keys written before open() are newer than the stored ones.
-    if (db)
+    if (db || deferred)
       for (const auto& [key, value] : values_) pending_.insert_or_assign(key, value);
     for (auto& [key, value] : loaded) values_.try_emplace(key, std::move(value));
-    if (!db) return false;
+    if (!db && !deferred) return false;
     tracking_ = true;
     stop_ = false;
-    path_ = path;
+    path_ = db ? path : "";
+    retryPath_ = db ? "" : path;
     db_ = std::move(db);
   }
-  log::info("settings: loaded " + std::to_string(count) + " keys from " + path);
+  log::info("settings: loaded " + std::to_string(count) + " keys from " + path +
+            (deferred ? " (read-only)" : ""));
   writer_ = std::thread(&Settings::writerLoop, this);
   pthread_setname_np(writer_.native_handle(), "rf-settings");
-  return true;
+  return !deferred;
+}
+
+// Opens the database a full disk or an I/O error kept shut at open(); quiet
+// while it still fails (open() warned once). Keys stored there and not touched
+// since come into memory; a file found unreadable now is replaced, and then
+// every setting is written to the new one. Holds ioMutex_.
+void Settings::reconnect() {
+  std::unordered_map<std::string, Value> loaded;
+  std::unique_ptr<Db> db;
+  bool replaced;
+  Result r = Db::openOrReplace(retryPath_, &loaded, &db, &replaced);
+  if (r.outcome == Outcome::Failed) return;
+  const std::string path = std::exchange(retryPath_, "");
+  if (r.outcome == Outcome::Corrupt) {
+    log::warning("settings are kept in memory only: " + r.reason);
+    stopTracking();
+    return;
+  }
+  {
+    std::lock_guard lock(mutex_);
+    if (replaced) {
+      pending_.clear();
+      pendingDeleteAll_ = false;
+      for (const auto& [key, value] : values_) pending_.emplace(key, value);
+    } else if (!pendingDeleteAll_) {
+      for (auto& [key, value] : loaded)
+        if (!pending_.contains(key)) values_.try_emplace(key, std::move(value));
+    }
+    path_ = path;
+  }
+  db_ = std::move(db);
+  log::info("settings are saved again to " + path);
 }
 
 void Settings::writerLoop() {
@@ -663,7 +724,8 @@ void Settings::writerLoop() {
 
 bool Settings::writePending() {
   std::lock_guard io(ioMutex_);
-  if (!db_) return true;
+  if (!db_ && !retryPath_.empty()) reconnect();
+  if (!db_) return retryPath_.empty();
   Changes batch;
   bool deleteAll;
   {
@@ -754,6 +816,7 @@ void Settings::close() {
   writePending();
   std::lock_guard io(ioMutex_);
   db_.reset();
+  retryPath_.clear();
   stopTracking();
 }
 

@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <chrono>
 #include <climits>
@@ -751,6 +752,143 @@ TEST(StoreWrites, FailedWriteIsRetried) {
   expectKey(t, "a", 2);
   expectKey(t, "b", 1);
   EXPECT_EQ(log.count(log::Level::Warning, "could not be saved"), 1);
+}
+
+// --- A full disk ------------------------------------------------------------------
+
+// SQLite's default file layer with a switch that makes every write and every
+// growth of a file fail as on a full disk (reads still work), installed as the
+// default for the test's lifetime.
+class FullDisk {
+ public:
+  FullDisk() {
+    real_ = sqlite3_vfs_find(nullptr);
+    vfs_ = *real_;
+    vfs_.zName = "full-disk";
+    vfs_.szOsFile = static_cast<int>(sizeof(File)) + real_->szOsFile;
+    vfs_.xOpen = &FullDisk::open;
+    vfs_.pAppData = this;
+    sqlite3_vfs_register(&vfs_, 1);
+  }
+  ~FullDisk() {
+    sqlite3_vfs_unregister(&vfs_);
+    sqlite3_vfs_register(real_, 1);
+  }
+  static inline std::atomic<bool> full{false};
+
+ private:
+  struct File {
+    sqlite3_file base;
+    sqlite3_file* real;
+  };
+  static sqlite3_file* real(sqlite3_file* f) { return reinterpret_cast<File*>(f)->real; }
+  static int open(sqlite3_vfs* vfs, sqlite3_filename name, sqlite3_file* f, int flags, int* outFlags) {
+    auto* self = static_cast<FullDisk*>(vfs->pAppData);
+    auto* file = reinterpret_cast<File*>(f);
+    file->real = reinterpret_cast<sqlite3_file*>(file + 1);
+    file->base.pMethods = nullptr;
+    int rc = self->real_->xOpen(self->real_, name, file->real, flags, outFlags);
+    if (rc != SQLITE_OK || !file->real->pMethods) return rc;
+    self->methods_ = *file->real->pMethods;
+    self->methods_.xClose = [](sqlite3_file* f) { return real(f)->pMethods->xClose(real(f)); };
+    self->methods_.xRead = [](sqlite3_file* f, void* b, int n, sqlite3_int64 at) {
+      return real(f)->pMethods->xRead(real(f), b, n, at);
+    };
+    self->methods_.xWrite = [](sqlite3_file* f, const void* b, int n, sqlite3_int64 at) {
+      return full ? SQLITE_FULL : real(f)->pMethods->xWrite(real(f), b, n, at);
+    };
+    self->methods_.xTruncate = [](sqlite3_file* f, sqlite3_int64 size) {
+      return real(f)->pMethods->xTruncate(real(f), size);
+    };
+    self->methods_.xSync = [](sqlite3_file* f, int flags) {
+      return real(f)->pMethods->xSync(real(f), flags);
+    };
+    self->methods_.xFileSize = [](sqlite3_file* f, sqlite3_int64* size) {
+      return real(f)->pMethods->xFileSize(real(f), size);
+    };
+    self->methods_.xLock = [](sqlite3_file* f, int l) { return real(f)->pMethods->xLock(real(f), l); };
+    self->methods_.xUnlock = [](sqlite3_file* f, int l) { return real(f)->pMethods->xUnlock(real(f), l); };
+    self->methods_.xCheckReservedLock = [](sqlite3_file* f, int* out) {
+      return real(f)->pMethods->xCheckReservedLock(real(f), out);
+    };
+    self->methods_.xFileControl = [](sqlite3_file* f, int op, void* arg) {
+      return real(f)->pMethods->xFileControl(real(f), op, arg);
+    };
+    self->methods_.xSectorSize = [](sqlite3_file* f) { return real(f)->pMethods->xSectorSize(real(f)); };
+    self->methods_.xDeviceCharacteristics = [](sqlite3_file* f) {
+      return real(f)->pMethods->xDeviceCharacteristics(real(f));
+    };
+    self->methods_.xShmMap = [](sqlite3_file* f, int page, int size, int extend, void volatile** out) {
+      if (full && extend) return SQLITE_IOERR_SHMSIZE;
+      return real(f)->pMethods->xShmMap(real(f), page, size, extend, out);
+    };
+    self->methods_.xShmLock = [](sqlite3_file* f, int at, int n, int flags) {
+      return real(f)->pMethods->xShmLock(real(f), at, n, flags);
+    };
+    self->methods_.xShmBarrier = [](sqlite3_file* f) { real(f)->pMethods->xShmBarrier(real(f)); };
+    self->methods_.xShmUnmap = [](sqlite3_file* f, int del) {
+      return real(f)->pMethods->xShmUnmap(real(f), del);
+    };
+    self->methods_.xFetch = [](sqlite3_file* f, sqlite3_int64 at, int n, void** out) {
+      return real(f)->pMethods->xFetch(real(f), at, n, out);
+    };
+    self->methods_.xUnfetch = [](sqlite3_file* f, sqlite3_int64 at, void* p) {
+      return real(f)->pMethods->xUnfetch(real(f), at, p);
+    };
+    file->base.pMethods = &self->methods_;
+    return SQLITE_OK;
+  }
+  sqlite3_vfs* real_;
+  sqlite3_vfs vfs_;
+  sqlite3_io_methods methods_{};
+};
+
+// A full disk at launch: the stored progress is read, the game plays on in
+// memory with one warning however much it writes, and once space returns every
+// change is saved without a restart. On a new folder the same, from defaults.
+TEST(StoreFullDisk, ReadsWhatIsStoredKeepsPlayingAndSavesOnceSpaceReturns) {
+  for (bool existing : {true, false}) {
+    SCOPED_TRACE(existing ? "a stored database" : "a new data folder");
+    TempDir dir;
+    if (existing) {
+      Settings s;
+      ASSERT_TRUE(s.open(dir.str()));
+      s.setInt("Score", 310);
+      s.setInt("LevelsUnlocked", 6);
+      s.setString("Gone", "x");
+    }
+    FullDisk disk;
+    LogCapture log;
+    Settings s;
+    FullDisk::full = true;
+    EXPECT_FALSE(s.open(dir.str()));
+    EXPECT_FALSE(s.persistent());
+    expectKey(s, "Score", existing ? std::optional<Value>(310) : std::nullopt);
+    expectKey(s, "LevelsUnlocked", existing ? std::optional<Value>(6) : std::nullopt);
+    for (int i = 0; i < 3; ++i) {
+      s.setInt("Score", 320 + i);
+      s.flush();
+    }
+    s.deleteKey("Gone");
+    std::this_thread::sleep_for(std::chrono::milliseconds(1200));  // the writer tries too
+    s.setFloat("Music", 0.5f);
+    EXPECT_EQ(log.at(log::Level::Warning).size(), 1u);
+    EXPECT_EQ(log.count(log::Level::Warning, "cannot be saved to " + dir.db().string()), 1);
+    EXPECT_TRUE(log.at(log::Level::Error).empty());
+
+    FullDisk::full = false;
+    s.flush();
+    EXPECT_TRUE(s.persistent());
+    EXPECT_EQ(log.count(log::Level::Info, "settings are saved again to"), 1);
+    Settings other;  // another copy sees it all on disk at once
+    ASSERT_TRUE(other.open(dir.str()));
+    expectKey(other, "Score", 322);
+    expectKey(other, "LevelsUnlocked", existing ? std::optional<Value>(6) : std::nullopt);
+    expectKey(other, "Music", 0.5f);
+    expectKey(other, "Gone", std::nullopt);
+    EXPECT_EQ(log.at(log::Level::Warning).size(), 1u);
+    EXPECT_TRUE(corruptFiles(dir.path()).empty());
+  }
 }
 
 // --- Read-only places ------------------------------------------------------------
