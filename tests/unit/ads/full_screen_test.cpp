@@ -56,7 +56,7 @@ TEST_F(AdsTest, InterstitialTierChoice) {
   }
 }
 
-TEST_F(AdsTest, RewardedTierChoiceAndNoRequestWhenFallingBack) {
+TEST_F(AdsTest, RewardedTierChoice) {
   for (const TierCase& c : kTiers) {
     SCOPED_TRACE(::testing::Message() << c.high << c.medium << c.low);
     TearDown();
@@ -71,7 +71,10 @@ TEST_F(AdsTest, RewardedTierChoiceAndNoRequestWhenFallingBack) {
     EXPECT_EQ(m.rewardType, 3);
     AdsManager::RewardedHandle after[] = {m.rewardBasedVideo, m.rewardBasedVideoMedium,
                                           m.rewardBasedVideoLow};
-    for (int t = 0; t < 3; ++t) EXPECT_EQ(before[t] != after[t], c.shown == t) << "tier " << t;
+    // The shown tier is requested again at once; with nothing loaded, all
+    // three are, so that rewarded videos come back after an offline start.
+    for (int t = 0; t < 3; ++t)
+      EXPECT_EQ(before[t] != after[t], c.shown == t || c.shown == -1) << "tier " << t;
     EXPECT_EQ(sdk::fullScreen().kind,
               c.shown >= 0 ? FullScreenKind::Rewarded : FullScreenKind::FallbackRewarded);
   }
@@ -161,7 +164,7 @@ TEST_F(AdsTest, FallbackPaths) {
     const char* name;
     bool rewarded, watched;
     std::vector<std::string> calls;
-    bool rewardedReloaded;
+    bool completed;
   } cases[] = {
       {"rewarded completed", true, true, {"ContinueFunction"}, true},
       {"rewarded skipped", true, false, {}, false},
@@ -185,9 +188,11 @@ TEST_F(AdsTest, FallbackPaths) {
       m.ShowInterstitial();
     seconds(sdk::kRewardedSeconds);
     EXPECT_EQ(calls(), c.calls);
-    EXPECT_EQ(log.has("Fallback rewarded video completed"), c.rewardedReloaded);
+    EXPECT_EQ(log.has("Fallback rewarded video completed"), c.completed);
+    // Watched, skipped or finished, the shown unit loads again for the next show.
     seconds(sdk::kLoadDelay);
-    EXPECT_EQ(sdk::fallback::isLoaded("Rewarded_Android"), !c.rewarded || c.rewardedReloaded);
+    EXPECT_TRUE(sdk::fallback::isLoaded("Rewarded_Android"));
+    EXPECT_TRUE(sdk::fallback::isLoaded("Interstitial_Android"));
   }
 }
 
