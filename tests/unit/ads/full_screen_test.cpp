@@ -3,6 +3,7 @@
 #include "engine/sdk/fallback.h"
 #include "engine/sdk/overlay.h"
 #include "fixture.h"
+#include "game/ads/requests.h"
 
 namespace rf::test {
 namespace {
@@ -78,6 +79,22 @@ TEST_F(AdsTest, RewardedTierChoice) {
     EXPECT_EQ(sdk::fullScreen().kind,
               c.shown >= 0 ? FullScreenKind::Rewarded : FullScreenKind::FallbackRewarded);
   }
+}
+
+// The screens' requests reach the one ad manager, AdsManager::Instance(),
+// whatever other object carries a component of its type; before the ads have
+// started they do nothing and make no manager.
+TEST_F(AdsTest, RequestsReachTheOneAdManager) {
+  EXPECT_FALSE(game::requestAd("ShowRewardBasedVideo", 3));
+  EXPECT_EQ(game::AdsManager::instance.get(), nullptr) << "no manager without its units";
+  EXPECT_TRUE(log.has("ShowRewardBasedVideo(3) requested (no ad manager in this run)"));
+  auto* stray = Engine::get().create("Stray")->add<AdsManager>();  // first in hierarchy order
+  AdsManager& m = startAds();
+  ASSERT_NE(&m, stray);
+  EXPECT_TRUE(game::requestAd("ShowRewardBasedVideo", 4));
+  EXPECT_EQ(m.rewardType, 4);
+  EXPECT_EQ(stray->rewardType, 0);
+  EXPECT_FALSE(game::requestAd("NoSuchMethod"));
 }
 
 // Each reward code, granted with its screen present or gone.
