@@ -2,11 +2,10 @@
 #include "engine/core/template.h"
 
 #include <algorithm>
-#include <fstream>
 #include <map>
-#include <sstream>
 
 #include "engine/core/engine.h"
+#include "engine/core/files.h"
 #include "engine/core/layers.h"
 #include "engine/core/registry.h"
 
@@ -14,10 +13,6 @@ namespace rf {
 using nlohmann::json;
 
 namespace {
-std::string& contentDirRef() {
-  static std::string dir = RIDGEFLIP_CONTENT_DIR;
-  return dir;
-}
 std::map<std::string, std::shared_ptr<const TemplateNode>>& cache() {
   static std::map<std::string, std::shared_ptr<const TemplateNode>> c;
   return c;
@@ -200,14 +195,6 @@ struct Builder {
   }
 };
 
-std::string readFile(const std::string& path, bool& ok) {
-  std::ifstream in(path, std::ios::binary);
-  ok = static_cast<bool>(in);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
 }  // namespace
 
 // ---------------- FieldReader ----------------
@@ -350,10 +337,10 @@ void FieldReader::finish() const {
 // ---------------- loading ----------------
 
 const std::string& contentDir() {
-  return contentDirRef();
+  return files::contentRoot();
 }
 void setContentDir(std::string dir) {
-  contentDirRef() = std::move(dir);
+  files::setContentRoot(std::move(dir));
   cache().clear();
 }
 void clearTemplateCache() {
@@ -364,10 +351,10 @@ std::shared_ptr<const TemplateNode> loadTemplate(const std::string& resourcePath
   if (auto it = cache().find(resourcePath); it != cache().end()) return it->second;
   if (resourcePath.empty() || resourcePath.find("..") != std::string::npos || resourcePath[0] == '/')
     throw TemplateError("template \"" + resourcePath + "\": not a resource path under content/");
-  std::string file = contentDir() + "/" + resourcePath + ".json";
-  bool ok = false;
-  std::string text = readFile(file, ok);
-  if (!ok) throw TemplateError(file + ": cannot be read (no such template \"" + resourcePath + "\")");
+  std::string file = files::pathOf(resourcePath + ".json");
+  std::string text, why;
+  if (!files::tryRead(resourcePath + ".json", text, why))
+    throw TemplateError(why + "; no such template \"" + resourcePath + "\"");
   json j;
   try {
     j = json::parse(text);

@@ -406,6 +406,10 @@ void install() {
   Engine::get().addSystem(&system());
 }
 
+double bulletSeconds() {
+  return physics_impl::World::get().bulletSeconds();
+}
+
 }  // namespace physics
 
 }  // namespace rf

@@ -417,6 +417,9 @@ void registerComponents();
 PhysicsSystem& system();
 // Both of the above, and the system added to the engine's loop.
 void install();
+// Seconds spent inside Bullet's own step since the process started (for
+// benchmarks: the part of a frame that is Bullet's).
+double bulletSeconds();
 }  // namespace physics
 
 }  // namespace rf

@@ -8,6 +8,7 @@
 #include <BulletCollision/CollisionDispatch/btSphereBoxCollisionAlgorithm.h>
 
 #include <algorithm>
+#include <chrono>
 
 #include "engine/core/log.h"
 
@@ -608,7 +609,9 @@ void World::step(float dt) {
   substep_ = 0;
   // Two sub-steps of exactly half the step: a power of two keeps Bullet's
   // own clock exact, so every call runs both.
+  const auto t0 = std::chrono::steady_clock::now();
   world_->stepSimulation(dt, 2, dt * 0.5f);
+  bulletSeconds_ += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   stepping_ = false;
   writeBack();
   buildEvents();

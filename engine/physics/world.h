@@ -182,6 +182,7 @@ class World {
   bool raycast(Vec3 origin, Vec3 direction, RaycastHit& hit, float maxDistance, uint32_t mask, bool triggers);
 
   btDiscreteDynamicsWorld* dynamics() { return world_.get(); }
+  double bulletSeconds() const { return bulletSeconds_; }
   bool stepping() const { return stepping_; }
 
   // Bullet callbacks
@@ -249,6 +250,7 @@ class World {
   std::vector<JointImpl*> pendingJoints_;
   bool flushing_ = false, stepping_ = false, delivering_ = false;
   int substep_ = 0;
+  double bulletSeconds_ = 0;  // inside stepSimulation
 
   std::vector<Touch> raw_, touching_, scratch_;
   std::vector<Event> events_, stays_, exits_, deferred_;

@@ -2,11 +2,13 @@
 """Writes content/Levels/Level_1.json .. Level_29.json from the track
 descriptions below (Level_0.json is hand-made and left alone).
 
-usage: scripts/levels/build_levels.py [INDEX ...]   (default: all)
+usage: scripts/levels/build_levels.py [--out DIR] [INDEX ...]   (default: all, into content/Levels)
        scripts/levels/build_levels.py --labels   (one label a level, for the contact sheet)
        scripts/levels/build_levels.py --readme   (the README's level table)
 
-Each level function lays out its track along x in riding order. Checkpoints
+Each level function lays out its track along x in riding order; check()
+raises LevelError when a level breaks a rule every level keeps (see there),
+and the objectives come from the game's own table in game/play/rules.cpp. Checkpoints
 stand where the floor is at height 0 for 3 m after them (a continue puts the
 bike there at height -2, its wheels on the floor), except the first
 checkpoint of the levels with a fixed respawn height (indexes 21, 23, 26 and
@@ -14,8 +16,10 @@ checkpoint of the levels with a fixed respawn height (indexes 21, 23, 26 and
 it on its wheels.
 """
 
+import json
 import math
 import os
+import re
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -23,13 +27,10 @@ from track import Level, dump  # noqa: E402
 
 TOP = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
 
-# The respawn after the first checkpoint of these level indexes: (dx, height
-# of the bike's root); the wheels then rest 2.05 above that height.
-FIXED_RESPAWN = {21: (-5, 7), 23: (-5, 4), 26: (0, 6), 28: (-5, 15)}
-
-
 def deck_height(index):
-    return FIXED_RESPAWN[index][1] + 2.05 - 0.05  # 5 cm of drop
+    """The deck under a fixed respawn: the bike's wheels rest 2.05 above its
+    root, and it drops 5 cm onto the deck."""
+    return FIXED_RESPAWN[index][1] + 2.05 - 0.05
 
 
 # ---------------------------------------------------------------- scenery --
@@ -105,22 +106,26 @@ def hill(x, h, up, top, down):
     return [(x, 0), (x1, h), (x2, h), (x2 + run(h, down), 0)]
 
 
-@level(1, "Dune Dash", "Keep the throttle open.")
+@level(1, "Dune Dash", "Flat out over the dunes.")
 def dune_dash(L):
-    L.ground(-20, 760, material="Sand")
-    L.hill(40, 4, 13, 12, 13, material="Sand", name="Dune")
-    L.hill(112, 7, 16, 14, 14, material="Sand", name="Dune")
-    L.checkpoint(205)
-    L.speed_zone(218, 12)
-    L.hill(250, 10, 18, 20, 16, material="Sand", name="BigDune")
-    L.hill(360, 5, 14, 14, 14, material="Sand", name="Dune")
-    L.checkpoint(450)
-    L.kicker(478, 2, 25)
-    L.hill(540, 8, 16, 22, 15, material="Sand", name="Dune")
-    L.finish(680)
-    desert(L, -10, 740, seed=3)
-    L.spinner(190, z=9)
-    L.spinner(430, z=12)
+    L.ground(-20, 720, material="Sand")
+    L.bumps(18, 3, 0.5, 10, material="Sand", name="Ripples")
+    L.hill(60, 3, 12, 6, 12, material="Sand", name="Dune")
+    L.hill(105, 5, 14, 8, 14, material="Sand", name="Dune")
+    L.hill(160, 7, 16, 10, 15, material="Sand", name="Dune")
+    L.checkpoint(225)
+    L.speed_zone(240, 12)
+    L.hill(275, 10, 18, 18, 16, material="Sand", name="BigDune")
+    L.bumps(375, 4, 0.6, 10, material="Sand", name="Ripples")
+    L.hill(430, 5, 14, 10, 14, material="Sand", name="Dune")
+    L.checkpoint(490)
+    L.kicker(505, 2, 25)
+    L.hill(545, 6, 15, 12, 15, material="Sand", name="Dune")
+    L.bumps(608, 3, 0.5, 10, material="Sand", name="Ripples")
+    L.finish(650)
+    desert(L, -10, 700, seed=3)
+    L.spinner(210, z=9)
+    L.spinner(470, z=12)
 
 
 @level(2, "Mirror Yard", "Lean forward off the tower.")
@@ -141,26 +146,36 @@ def mirror_yard(L):
     yard(L, -10, 310, seed=5)
 
 
-@level(3, "Domino Dunes", "A coin waits atop the mesa.")
+@level(3, "Domino Dunes", "Tip every domino row.")
 def domino_dunes(L):
-    L.ground(-20, 960, material="Sand")
-    L.chain(24)
-    L.coin(48, 1.1)
-    L.hill(80, 10, 20, 60, 25, material="Rock", name="Mesa")
-    L.coin(150, 11.1)
-    L.checkpoint(230)
-    L.speed_zone(250, 12)
-    L.kicker(300, 2.5, 25)
-    L.checkpoint(380)
-    L.chain(400)
-    L.hill(430, 6, 15, 18, 15, material="Sand", name="Dune")
-    L.hill(520, 9, 17, 25, 16, material="Sand", name="Dune")
-    L.checkpoint(650)
-    L.bumps(670, 3, 0.5, 14, material="Sand")
-    L.table(730, 3, 20, 30, 20, material="Sand")
-    L.coin(810, 1.1)
-    L.finish(860)
-    desert(L, -10, 940, seed=7)
+    L.ground(-20, 900, material="Sand")
+    L.chain(20)
+    L.bumps(35, 3, 0.5, 10, material="Sand", name="Ripples")
+    L.coin(75, 1.1)
+    L.table(85, 3, 18, 20, 18, material="Sand")
+    L.coin(104, 4.1)
+    L.chain(135)
+    L.hill(150, 6, 15, 12, 15, material="Sand", name="Dune")
+    L.checkpoint(225)
+    L.chain(235)
+    L.hill(255, 10, 20, 40, 20, material="Rock", name="Mesa")
+    L.coin(305, 11.1)
+    L.chain(370)
+    L.bumps(385, 4, 0.6, 10, material="Sand", name="Ripples")
+    L.kicker(440, 2.5, 25)
+    L.chain(480)
+    L.checkpoint(500)
+    L.chain(510)
+    L.hill(525, 8, 16, 20, 16, material="Sand", name="Dune")
+    L.chain(615)
+    L.table(630, 3, 20, 30, 20, material="Sand")
+    L.coin(653, 4.1)
+    L.checkpoint(700)
+    L.bumps(710, 3, 0.5, 12, material="Sand", name="Ripples")
+    L.chain(755)
+    L.hill(770, 5, 14, 10, 14, material="Sand", name="Dune")
+    L.finish(840)
+    desert(L, -10, 880, seed=7)
 
 
 @level(4, "Fan Kicker", "Lean back off the dock.")
@@ -202,32 +217,40 @@ def switchback(L):
     meadow(L, -10, 760, seed=11)
 
 
-@level(6, "Oasis Trek", "Coins on the dune and hollow.")
+@level(6, "Oasis Trek", "Coins wait in every hollow.")
 def oasis_trek(L):
-    L.ground(-20, 1180, material="Sand")
-    L.coin(30, 1.1, count=2, step=(4, 0))
-    L.table(60, 3, 18, 25, 18, material="Sand")
-    L.coin(90, 4.1)
-    L.checkpoint(140)
-    L.hill(160, 15, 18, 30, 14, material="Sand", name="GreatDune")
-    L.coin(220, 16.1)
-    L.checkpoint(330)
-    L.dip([(350, 0), (350 + run(3, 12), -3), (400, -3), (400 + run(3, 12), 0)], material="Sand", name="Hollow",
-          comment="The oasis hollow.")
-    L.water(385, z=7)
-    L.coin(390, -1.9)
-    L.speed_zone(440, 12)
-    L.kicker(480, 3, 25)
-    L.checkpoint(580)
-    L.bumps(600, 3, 0.6, 16, material="Sand")
-    L.table(680, 4, 20, 40, 20, material="Sand")
-    L.coin(710, 5.1)
-    L.checkpoint(790)
-    L.hill(820, 11, 20, 30, 16, material="Sand", name="BigDune")
-    L.kicker(960, 2.5, 25)
-    L.coin(1050, 1.1)
-    L.finish(1100)
-    desert(L, -10, 1160, seed=13)
+    L.ground(-20, 1100, material="Sand")
+    L.coin(20, 1.1, count=2, step=(4, 0))
+    L.hill(40, 4, 14, 10, 14, material="Sand", name="Dune")
+    L.valley(100, 3, 12, 25, 12, material="Sand", name="Hollow")
+    L.water(127, z=7)
+    L.coin(127, -1.9)
+    L.bumps(170, 3, 0.5, 10, material="Sand", name="Ripples")
+    L.checkpoint(215)
+    L.hill(230, 12, 18, 30, 14, material="Sand", name="GreatDune")
+    L.coin(284, 13.1)
+    L.valley(365, 4, 14, 30, 14, material="Sand", name="Hollow")
+    L.water(396, z=7)
+    L.coin(396, -2.9)
+    L.checkpoint(445)
+    L.kicker(460, 2.5, 25)
+    L.bumps(505, 4, 0.6, 12, material="Sand", name="Ripples")
+    L.table(570, 4, 20, 40, 20, material="Sand")
+    L.coin(601, 5.1)
+    L.checkpoint(650)
+    L.hill(665, 8, 16, 20, 16, material="Sand", name="Dune")
+    L.valley(760, 3, 12, 25, 12, material="Sand", name="Hollow")
+    L.water(787, z=7)
+    L.buoy(792, z=4.5)
+    L.coin(787, -1.9)
+    L.checkpoint(830)
+    L.bumps(840, 3, 0.5, 10, material="Sand", name="Ripples")
+    L.hill(885, 10, 20, 25, 16, material="Sand", name="BigDune")
+    L.coin(925, 11.1)
+    L.coin(975, 1.1, count=2, step=(5, 0))
+    L.bumps(1000, 2, 0.4, 8, material="Sand", name="Ripples")
+    L.finish(1030)
+    desert(L, -10, 1080, seed=13)
 
 
 @level(7, "Twin Dunes", "Flip off both dune kickers.")
@@ -281,29 +304,35 @@ def minefield(L):
     yard(L, -10, 420, seed=19)
 
 
-@level(9, "Pipeline", "Re-press after speed strips.")
+@level(9, "Pipeline", "Pipe after pipe: stay low.")
 def pipeline(L):
-    L.ground(-20, 1180)
-    L.pipe(30)
-    L.speed_zone(60, 12)
-    L.profile([(100, 0), (100 + run(6, 18), 6), (250, 6), (250 + run(6, 16), 0)], name="Deck",
-              comment="A raised deck carrying a pipe.")
-    L.pipe(150, 6)
-    L.checkpoint(300)
-    L.kicker(330, 2.5, 25)
-    L.checkpoint(420)
-    L.chain(440)
-    L.hill(470, 10, 20, 28, 16, name="Hill")
-    L.speed_zone(580, 12)
-    L.pipe(620)
-    L.checkpoint(660)
-    L.bumps(680, 3, 0.5, 14)
-    L.profile([(750, 0), (750 + run(5, 18), 5), (890, 5), (890 + run(5, 16), 0)], name="Deck")
-    L.pipe(800, 5)
-    L.checkpoint(940)
-    L.kicker(960, 3, 30)
-    L.finish(1080)
-    meadow(L, -10, 1160, seed=23)
+    L.ground(-20, 1050)
+    L.pipe(20)
+    L.bumps(45, 2, 0.5, 10)
+    L.pipe(100)
+    L.profile([(130, 0), (130 + run(5, 18), 5), (250, 5), (250 + run(5, 16), 0)], name="Deck", smooth=2,
+              comment="A raised deck carrying two pipes.")
+    L.pipe(165, 5)
+    L.pipe(205, 5)
+    L.checkpoint(285)
+    L.pipe(300)
+    L.hill(330, 8, 18, 20, 16, name="Hill")
+    L.pipe(432)
+    L.kicker(455, 2.5, 25)
+    L.checkpoint(495)
+    L.bumps(500, 4, 0.6, 12)
+    L.pipe(575)
+    L.profile([(610, 0), (610 + run(5, 18), 5), (740, 5), (740 + run(5, 16), 0)], name="Deck", smooth=2,
+              comment="A raised deck carrying two pipes.")
+    L.pipe(650, 5)
+    L.pipe(695, 5)
+    L.checkpoint(775)
+    L.pipe(790)
+    L.bumps(815, 3, 0.5, 10)
+    L.hill(860, 6, 16, 15, 16, name="Hill")
+    L.pipe(948)
+    L.finish(990)
+    meadow(L, -10, 1030, seed=23)
     L.blimp(60, y=5.5, z=20)
 
 
@@ -336,25 +365,33 @@ def pinwheel_park(L):
         L.spinner(x, z=9 + (x % 4))
 
 
-@level(11, "Ridge Run", "Brake before the big rollers.")
+@level(11, "Ridge Run", "Ride the ridges' teeth.")
 def ridge_run(L):
     L.ground(-20, 960, material="Rock")
-    L.coin(30, 1.1)
-    L.table(50, 2, 15, 15, 15, material="Rock")
-    L.checkpoint(110)
-    L.bumps(130, 4, 0.8, 10, material="Rock")
-    L.coin(200, 1.1)
-    L.profile([(220, 0), (245, 9), (262, 13), (285, 6), (300, 10), (330, 0)], material="Rock", name="Ridge",
+    L.coin(15, 1.1)
+    L.table(25, 2, 15, 15, 15, material="Rock")
+    L.bumps(85, 4, 0.6, 12, material="Rock")
+    L.checkpoint(140)
+    L.bumps(150, 3, 0.5, 12, material="Rock")
+    L.coin(195, 1.1)
+    L.profile([(210, 0), (235, 9), (252, 13), (275, 6), (290, 10), (320, 0)], material="Rock", name="Ridge", smooth=2.5,
               comment="A jagged ridge.")
-    L.coin(260, 14.1)
-    L.checkpoint(390)
-    L.kicker(420, 2.5, 25)
-    L.coin(500, 1.1)
-    L.checkpoint(550)
-    L.bumps(570, 5, 0.6, 12, material="Rock")
-    L.profile([(660, 0), (685, 9), (700, 12), (725, 5), (745, 8), (770, 0)], material="Rock", name="Ridge")
-    L.coin(800, 1.1)
-    L.finish(860)
+    L.coin(252, 14.1)
+    L.bumps(335, 3, 0.5, 10, material="Rock")
+    L.checkpoint(380)
+    L.kicker(395, 2.5, 25)
+    L.coin(435, 1.1)
+    L.hill(445, 6, 18, 10, 18, material="Rock", name="Tooth")
+    L.checkpoint(510)
+    L.bumps(520, 5, 0.5, 12, material="Rock")
+    L.profile([(600, 0), (625, 9), (640, 12), (665, 5), (685, 8), (710, 0)], material="Rock", name="Ridge", smooth=2.5,
+              comment="A jagged ridge.")
+    L.coin(730, 1.1)
+    L.bumps(740, 4, 0.6, 12, material="Rock")
+    L.hill(795, 4, 16, 8, 16, material="Rock", name="Tooth")
+    L.coin(846, 1.1)
+    L.bumps(860, 2, 0.5, 10, material="Rock")
+    L.finish(900)
     rocks(L, -10, 940, seed=31)
     L.spinner(90, z=10)
 
@@ -796,17 +833,38 @@ def grand_finale(L):
 
 # ------------------------------------------------------------------ main --
 
-# The objectives by level index (coins, seconds, front flip, back flip), as the
-# game applies them; used for the sheet's labels and the README table.
-OBJECTIVES = [
-    (5, 0, 0, 0), (0, 61, 0, 0), (8, 0, 1, 0), (3, 80, 0, 0), (5, 0, 0, 1), (0, 80, 1, 1), (7, 100, 0, 0),
-    (0, 100, 1, 1), (4, 0, 0, 1), (0, 100, 0, 0), (5, 100, 1, 0), (5, 90, 0, 0), (10, 0, 0, 1), (0, 100, 1, 0),
-    (5, 100, 1, 1), (0, 100, 1, 1), (5, 0, 0, 0), (0, 61, 0, 0), (8, 0, 1, 0), (3, 80, 0, 0), (5, 0, 0, 1),
-    (0, 80, 1, 1), (7, 100, 0, 0), (4, 0, 0, 1), (0, 100, 0, 0), (5, 100, 1, 0), (5, 100, 0, 0), (10, 0, 0, 1),
-    (0, 100, 1, 0), (5, 100, 1, 1),
-]
-FIRST_TITLE = "First Ride"  # Level_0.json is made by hand
+class LevelError(Exception):
+    """A level description that breaks a rule; the message names the level."""
 
+
+RULES_CPP = os.path.join(TOP, "game", "play", "rules.cpp")
+
+
+def read_rules(path=RULES_CPP):
+    """The game's objective table and fixed respawns, read from the game's
+    own source so the builder and the game cannot disagree: OBJECTIVES by
+    level index (coins, seconds, front flip, back flip) and FIXED_RESPAWN
+    {index: (dx, height of the bike's root)} for the first checkpoint."""
+    with open(path) as f:
+        src = f.read()
+    table = re.search(r"kObjectives\{\{(.*?)\}\};", src, re.S)
+    if not table:
+        raise LevelError(f"{path}: no kObjectives table")
+    rows = re.findall(r"\{\s*(\d+)\s*,\s*(\d+)\s*,\s*(true|false)\s*,\s*(true|false)\s*\}", table.group(1))
+    if len(rows) != 30:
+        raise LevelError(f"{path}: kObjectives has {len(rows)} rows, not 30")
+    objectives = [(int(c), int(t), int(f == "true"), int(b == "true")) for c, t, f, b in rows]
+    body = re.search(r"Respawn respawnOf\(.*?\n\}", src, re.S)
+    if not body:
+        raise LevelError(f"{path}: no respawnOf")
+    # the switch is on the level index (the "Levels" setting)
+    fixed = {int(n): (int(dx), int(y)) for n, dx, y in
+             re.findall(r"case (\d+):\s*return \{(-?\d+), (-?\d+)\};", body.group(0))}
+    return objectives, fixed
+
+
+OBJECTIVES, FIXED_RESPAWN = read_rules()
+FIRST_TITLE = "First Ride"  # Level_0.json is made by hand
 
 def objectives_text(index):
     coins, secs, front, back = OBJECTIVES[index]
@@ -828,7 +886,6 @@ def title_of(index):
 
 def finish_x(index):
     """The finish line's x, read from the level file."""
-    import json
     with open(os.path.join(TOP, "content", "Levels", f"Level_{index}.json")) as f:
         node = json.load(f)
     stack = [node]
@@ -837,18 +894,210 @@ def finish_x(index):
         if n.get("tag") == "FinishTrigger":
             return n["position"][0]
         stack += n.get("children", [])
-    raise SystemExit(f"Level_{index}: no finish")
+    raise LevelError(f"Level_{index}: no finish")
 
 
-def script_time(index):
-    """The finish time its winning script records in its header."""
-    import re
+def script_time(index, required=True):
+    """The finish time its winning script records in its header (None when
+    the script is missing and not `required`)."""
     path = os.path.join(TOP, "tests", "levels", f"Level_{index}.script")
+    if not required and not os.path.exists(path):
+        return None
     with open(path) as f:
         m = re.search(r"The finish comes ([0-9.]+) s after", f.read())
     if not m:
-        raise SystemExit(f"{path}: no finish time in its header")
+        raise LevelError(f"{path}: no finish time in its header")
     return float(m.group(1))
+
+
+# ------------------------------------------------------------------ rules --
+
+# Indexes whose tracks predate the flat-stretch and length rules; each leaves
+# this set when its track is rebuilt to them (every other rule holds for all).
+PENDING = {2, 4, 5, 7, 8, 10, 12, 13, 14,
+           15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29}
+
+FLAT_MAX = 40.0  # the longest flat stretch with nothing to ride
+UNTIMED_LENGTH = (250.0, 450.0)  # an untimed level's finish, metres from the start
+PROPS_DIR = os.path.join(TOP, "content", "Props")
+
+# Track props a rider meets on the ground (template -> x extent around its
+# position): they make a flat stretch something to ride.
+RIDDEN = {"Props/Mine": (-0.6, 0.6), "Props/Pipe": (-6, 6), "Props/Chain": (0, 8.5), "Props/Switch": (-1, 1),
+          "Props/Barrier": (-1, 1), "Props/MirrorFloor": (-12, 12), "Props/SeeSaw": (-6, 6)}
+
+
+def walk(node, path=""):
+    """Every node of a tree with its path of names."""
+    here = f"{path}/{node.get('name', '?')}"
+    yield node, here
+    for c in node.get("children", []):
+        yield from walk(c, here)
+
+
+def template_has(template, kind, seen=()):
+    """The path inside Props/<template> (through its own templates) of a
+    component of `kind`, or None."""
+    name = template.split("/", 1)[-1]
+    if name in seen:
+        raise LevelError(f"template {template} includes itself")
+    path = os.path.join(PROPS_DIR, f"{name}.json")
+    try:
+        with open(path) as f:
+            root = json.load(f)
+    except OSError as e:
+        raise LevelError(f"template {template}: {e.strerror}") from None
+    return node_has(root, kind, seen + (name,), template)
+
+
+def node_has(root, kind, seen=(), at=""):
+    for n, p in walk(root, at):
+        if any(c.get("type") == kind for c in n.get("components", [])):
+            return p
+        if "template" in n:
+            inner = template_has(n["template"], kind, seen)
+            if inner:
+                return f"{p} -> {inner}"
+    return None
+
+
+class Surface:
+    """The top of the riding ground (boxes and convex pieces of "Track")
+    along x, for the rule checks."""
+
+    def __init__(self, track):
+        self.boxes = []  # (x0, x1, top)
+        self.polys = []  # [(x, y), ...] of each convex piece
+        for n, _ in walk(track):
+            comps = n.get("components", [])
+            types = {c.get("type") for c in comps}
+            if "BoxCollider" in types and "scale" in n and not any(c.get("isTrigger") for c in comps):
+                if n.get("rotation"):
+                    continue
+                (x, y, _), (w, h, _) = n["position"], n["scale"]
+                self.boxes.append((x - w / 2, x + w / 2, y + h / 2))
+            for c in comps:
+                if c.get("type") == "ConvexCollider":
+                    pts = sorted({(p[0], p[1]) for p in c["points"]})
+                    self.polys.append(pts)
+
+    def top(self, x):
+        """The highest surface at x (None over a hole)."""
+        best = None
+        for x0, x1, t in self.boxes:
+            if x0 - 1e-6 <= x <= x1 + 1e-6 and (best is None or t > best):
+                best = t
+        for pts in self.polys:
+            xs = [p[0] for p in pts]
+            if not (min(xs) - 1e-6 <= x <= max(xs) + 1e-6):
+                continue
+            for i, (ax, ay) in enumerate(pts):
+                for bx, by in pts[i + 1:]:
+                    if abs(bx - ax) < 1e-9:
+                        y = max(ay, by) if abs(x - ax) < 1e-6 else None
+                    elif min(ax, bx) - 1e-6 <= x <= max(ax, bx) + 1e-6:
+                        y = ay + (by - ay) * (x - ax) / (bx - ax)
+                    else:
+                        y = None
+                    if y is not None and (best is None or y > best):
+                        best = y
+        return best
+
+
+def check(index, L, node):
+    """Raises LevelError when level `index` breaks one of the rules every
+    level keeps."""
+    def fail(msg):
+        raise LevelError(f"Level_{index} ({L.title}): {msg}")
+
+    track = node["children"][0]
+    if L.checkpoints < 2:
+        fail("fewer than two checkpoints")
+    if L.finish_x is None:
+        fail("no finish")
+    want_coins = OBJECTIVES[index][0]
+    if L.coins < want_coins:
+        fail(f"{L.coins} coins, fewer than its target of {want_coins}")
+    cps = [n for n in track["children"] if n.get("tag") == "CheckPoint"]
+    ids = [next(c["checkpoint_id"] for c in n["components"] if c["type"] == "CheckPoint") for n in cps]
+    xs = [n["position"][0] for n in cps]
+    if ids != list(range(len(cps))) or xs != sorted(xs):
+        fail(f"checkpoints out of order: ids {ids} at x {xs}")
+    if L.finish_x <= xs[-1]:
+        fail(f"checkpoint {len(xs) - 1} at x = {xs[-1]} is not before the finish at {L.finish_x}")
+    secs = OBJECTIVES[index][1]
+    lo, hi = UNTIMED_LENGTH
+    if not secs and not lo <= L.finish_x <= hi and index not in PENDING:
+        fail(f"an untimed level {L.finish_x:g} m long, not {lo:g} to {hi:g} m")
+
+    ground = Surface(track)
+
+    def level_at(what, x0, x1, want):
+        for k in range(int(round((x1 - x0) / 0.25)) + 1):
+            x = x0 + k * 0.25
+            y = ground.top(x)
+            if y is None or abs(y - want) > 1e-3:
+                fail(f"{what}: the ground's top at x = {x:g} is {'missing' if y is None else f'{y:g}'}, "
+                     f"not {want:g}")
+
+    level_at("the start", -1, 3, 0.0)
+    for k, n in enumerate(cps):
+        x, y = n["position"][0], n["position"][1]
+        if k == 0 and index in FIXED_RESPAWN:
+            dx, root = FIXED_RESPAWN[index]
+            want = deck_height(index)
+            if abs(y - want) > 1e-6:
+                fail(f"checkpoint 0 at height {y:g}, not on its respawn deck at {want:g}")
+            level_at("the respawn deck of checkpoint 0", x + dx, x + dx + 1.5, want)
+        else:
+            if abs(y) > 1e-6:
+                fail(f"checkpoint {k} at height {y:g}, not 0")
+            level_at(f"checkpoint {k}", x, x + 3, 0.0)
+
+    # The floor ends in a wall past the finish, and nothing lies beyond it.
+    walls = [n for n in track["children"] if n.get("name", "").startswith("EndWall")]
+    if not walls:
+        fail("the floor does not end in a wall")
+    wall_x = walls[-1]["position"][0]
+    if wall_x < L.finish_x + 30:
+        fail(f"the end wall at x = {wall_x:g} is too close to the finish at {L.finish_x:g}")
+    if any(x1 > wall_x + 1 for _, x1, _ in ground.boxes):
+        fail(f"the floor runs on past its end wall at x = {wall_x:g}")
+
+    # No long flat stretch without something to ride: the surface must
+    # change height, or a ridden prop or speed zone must lie on it.
+    busy = []
+    for n in track["children"]:
+        t = n.get("template")
+        if t in RIDDEN:
+            a, b = RIDDEN[t]
+            sx = n.get("scale", [1])[0]
+            busy.append((n["position"][0] + a * sx, n["position"][0] + b * sx))
+        elif n.get("tag") == "SpeedTriger":
+            size = next(c["size"] for c in n["components"] if c["type"] == "BoxCollider")
+            busy.append((n["position"][0] - size[0] / 2, n["position"][0] + size[0] / 2))
+    step = 0.5
+    run_from, prev = 0.0, ground.top(0.0)
+    x = step
+    while x <= L.finish_x + 1e-6 and index not in PENDING:
+        y = ground.top(x)
+        flat = y is not None and prev is not None and abs(y - prev) < 1e-4
+        if not flat or any(a <= x <= b for a, b in busy):
+            run_from = x
+        elif x - run_from > FLAT_MAX:
+            fail(f"a flat stretch of more than {FLAT_MAX:g} m with nothing to ride from x = {run_from:g}")
+        prev = y
+        x += step
+
+    spawner = node_has(node, "spawner")
+    if spawner:
+        fail(f"a ball spawner at {spawner} (keep spawners on the props level)")
+
+
+def medal_times(t):
+    """Gold, silver and bronze times from the winning run's time t: 3 % under
+    it, 15 % and 45 % over, on half seconds (gold down, the others up)."""
+    return math.floor(t * 0.97 * 2) / 2, math.ceil(t * 1.15 * 2) / 2, math.ceil(t * 1.45 * 2) / 2
 
 
 def build(index):
@@ -856,17 +1105,15 @@ def build(index):
     L = Level(index, title, "")
     fn(L)
     L.comment = f"Level {index + 1}, \"{title}\". {hint}"
-    assert L.checkpoints >= 2, f"level {index}: fewer than two checkpoints"
-    assert L.finish_x is not None, f"level {index}: no finish"
-    assert L.coins >= OBJECTIVES[index][0], f"level {index}: {L.coins} coins, fewer than its target"
-    cps = [n["position"] for n in L.track if n.get("tag") == "CheckPoint"]
-    assert [p[0] for p in cps] == sorted(p[0] for p in cps), f"level {index}: checkpoints out of track order"
-    assert L.finish_x > cps[-1][0], f"level {index}: a checkpoint after the finish"
-    for k, p in enumerate(cps):
-        fixed = k == 0 and index in FIXED_RESPAWN
-        want = deck_height(index) if fixed else 0
-        assert abs(p[1] - want) < 1e-6, f"level {index}: checkpoint {k} at height {p[1]}, not {want}"
-    return L
+    node = L.json()
+    check(index, L, node)
+    t = script_time(index, required=False)
+    if t is not None:
+        gold, silver, bronze = medal_times(t)
+        node = {"name": node["name"], "comment": node["comment"],
+                "components": [{"type": "MedalTimes", "gold": gold, "silver": silver, "bronze": bronze}],
+                "children": node["children"]}
+    return L, node
 
 
 def main(argv):
@@ -884,15 +1131,27 @@ def main(argv):
             print(f"| {index + 1} | {title_of(index)} | {objectives_text(index)} | {finish_x(index):g} m | "
                   f"{t:.1f} s{left} |")
         return
+    out = os.path.join(TOP, "content", "Levels")
+    if argv[:1] == ["--out"]:
+        if len(argv) < 2:
+            raise SystemExit("usage: build_levels.py --out DIR [INDEX ...]")
+        out = argv[1]
+        argv = argv[2:]
+        os.makedirs(out, exist_ok=True)
     wanted = [int(a) for a in argv] or sorted(LEVELS)
     for index in wanted:
-        L = build(index)
-        path = os.path.join(TOP, "content", "Levels", f"Level_{index}.json")
-        with open(path, "w") as f:
-            f.write(dump(L.json()))
+        if index not in LEVELS:
+            raise SystemExit(f"build_levels.py: no level index {index}")
+    for index in wanted:
+        L, node = build(index)
+        with open(os.path.join(out, f"Level_{index}.json"), "w") as f:
+            f.write(dump(node))
         print(f"Level_{index}: {L.title}, {L.coins} coins, {L.checkpoints} checkpoints, finish at x = {L.finish_x}, "
               f"props: {', '.join(sorted(L.props))}")
 
 
 if __name__ == "__main__":
-    main(sys.argv[1:])
+    try:
+        main(sys.argv[1:])
+    except LevelError as e:
+        raise SystemExit(f"build_levels.py: {e}")
