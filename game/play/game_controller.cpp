@@ -16,11 +16,11 @@
 #include "engine/render/render.h"
 #include "engine/store/settings.h"
 #include "engine/ui/ui.h"
+#include "game/ads/requests.h"
 #include "game/bike/cameras.h"
 #include "game/bike/moto_controller.h"
 #include "game/bike/sound_manager.h"
 #include "game/frontend/config.h"
-#include "game/play/ad_calls.h"
 #include "game/play/check_point.h"
 #include "game/play/keys.h"
 #include "game/play/level_task.h"
@@ -221,7 +221,7 @@ void GameController::InvokePaused() {
   GamePaused();
 }
 void GameController::InvokeIntersAd() {
-  callAdsManager("ShowInterstitial");
+  requestAd("ShowInterstitial");
 }
 
 void GameController::restartLoadingInvoke() {
@@ -342,7 +342,7 @@ void GameController::onCoinsPlusCross() {
 
 void GameController::onCoinsPlusOk() {
   if (networkReachable())
-    callAdsManager("ShowRewardBasedVideo", 4);
+    requestAd("ShowRewardBasedVideo", 4);
   else
     noConnection(0.3f);
 }
@@ -360,7 +360,7 @@ void GameController::onContinueCross() {
 void GameController::onContinueByWatchAd() {
   click();
   if (networkReachable())
-    callAdsManager("ShowRewardBasedVideo", 2);
+    requestAd("ShowRewardBasedVideo", 2);
   else
     noConnection(1);
 }
@@ -411,7 +411,7 @@ void GameController::onSkipLevelNo() {
 void GameController::onSkipLevelYes() {
   click();
   if (networkReachable()) {
-    callAdsManager("ShowRewardBasedVideo", 1);
+    requestAd("ShowRewardBasedVideo", 1);
     settings().setString(keys::Skip, "Yes");
   } else {
     noConnection(1);
