@@ -1,13 +1,15 @@
-// The game's own content made in code: its sounds,
+// The game's own content made in code: its sounds and its materials,
 // registered with the engine's assets by registerGame().
 #pragma once
 
+#include "game/content/materials.h"
 #include "game/content/sounds.h"
 
 namespace rf::game {
 
-// registerSounds(); once.
+// registerSounds() and registerMaterials(); once.
 inline void registerContent() {
+  registerMaterials();
   registerSounds();
 }
 
