@@ -11,6 +11,7 @@
 #include "app/platform.h"
 #include "engine/automation/script.h"
 #include "engine/core/engine.h"
+#include "engine/core/files.h"
 #include "engine/core/log.h"
 #include "engine/store/settings.h"
 #include "game/game.h"
@@ -32,6 +33,11 @@ int main(int argc, char** argv) {
     opts->headless = true;
     opts->render = true;
   }
+  if (!files::chooseContentRoot(opts->content, error)) {
+    std::fprintf(stderr, "ridgeflip: %s\n", error.c_str());
+    return 2;
+  }
+  log::info("content: " + files::contentRoot());
   automation::Script script;
   if (!opts->script.empty()) {
     try {

@@ -3,11 +3,10 @@
 
 #include <algorithm>
 #include <cmath>
-#include <fstream>
 #include <map>
-#include <sstream>
 
 #include "engine/core/engine.h"
+#include "engine/core/files.h"
 #include "engine/core/layers.h"
 #include "engine/core/registry.h"
 
@@ -15,10 +14,6 @@ namespace rf {
 using nlohmann::json;
 
 namespace {
-std::string& contentDirRef() {
-  static std::string dir = RIDGEFLIP_CONTENT_DIR;
-  return dir;
-}
 std::map<std::string, std::shared_ptr<const TemplateNode>>& cache() {
   static std::map<std::string, std::shared_ptr<const TemplateNode>> c;
   return c;
@@ -279,14 +274,6 @@ struct Builder {
   }
 };
 
-std::string readFile(const std::string& path, bool& ok) {
-  std::ifstream in(path, std::ios::binary);
-  ok = static_cast<bool>(in);
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return ss.str();
-}
-
 }  // namespace
 
 // ---------------- FieldReader ----------------
@@ -437,10 +424,10 @@ void FieldReader::finish() const {
 // ---------------- loading ----------------
 
 const std::string& contentDir() {
-  return contentDirRef();
+  return files::contentRoot();
 }
 void setContentDir(std::string dir) {
-  contentDirRef() = std::move(dir);
+  files::setContentRoot(std::move(dir));
   cache().clear();
 }
 void clearTemplateCache() {
@@ -451,10 +438,10 @@ std::shared_ptr<const TemplateNode> loadTemplate(const std::string& resourcePath
   if (auto it = cache().find(resourcePath); it != cache().end()) return it->second;
   if (resourcePath.empty() || resourcePath.find("..") != std::string::npos || resourcePath[0] == '/')
     throw TemplateError("template \"" + resourcePath + "\": not a resource path under content/");
-  std::string file = contentDir() + "/" + resourcePath + ".json";
-  bool ok = false;
-  std::string text = readFile(file, ok);
-  if (!ok) throw TemplateError(file + ": cannot be read (no such template \"" + resourcePath + "\")");
+  std::string file = files::pathOf(resourcePath + ".json");
+  std::string text, why;
+  if (!files::tryRead(resourcePath + ".json", text, why))
+    throw TemplateError(why + "; no such template \"" + resourcePath + "\"");
   checkNesting(file, text);
   json j;
   try {

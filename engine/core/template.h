@@ -86,7 +86,8 @@ class FieldReader {
   std::vector<std::string> used_;
 };
 
-// Root folder of content/ (set by the app; defaults to the source tree's).
+// The content root of the file layer (engine/core/files.h); setting it also
+// clears the parse cache.
 const std::string& contentDir();
 void setContentDir(std::string dir);
 

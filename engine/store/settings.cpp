@@ -16,7 +16,6 @@
 #include "engine/store/settings.h"
 
 #include <pthread.h>
-#include <pwd.h>
 #include <sqlite3.h>
 #include <unistd.h>
 
@@ -33,6 +32,7 @@
 #include <utility>
 #include <vector>
 
+#include "engine/core/files.h"
 #include "engine/core/log.h"
 
 namespace fs = std::filesystem;
@@ -826,25 +826,7 @@ Settings& settings() {
 }
 
 std::string defaultDataDir() {
-  fs::path base;
-  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && xdg[0] == '/') {
-    base = xdg;  // relative values are to be ignored
-  } else if (const char* home = std::getenv("HOME"); home && home[0]) {
-    base = fs::path(home) / ".local" / "share";
-  } else {
-    passwd pw{};
-    passwd* found = nullptr;
-    char buffer[4096];
-    if (getpwuid_r(getuid(), &pw, buffer, sizeof buffer, &found) == 0 && found && found->pw_dir)
-      base = fs::path(found->pw_dir) / ".local" / "share";
-    else
-      base = ".";
-  }
-  fs::path dir = base / "ridgeflip";
-  std::error_code ec;
-  fs::create_directories(dir, ec);
-  if (ec) log::warning("cannot create data directory " + dir.string() + ": " + ec.message());
-  return dir.string();
+  return files::saveDir();  // the platform's folder for saved data
 }
 
 }  // namespace rf

@@ -106,8 +106,9 @@ class Settings {
 // The process-wide store the game uses (in memory until someone opens it).
 Settings& settings();
 
-// $XDG_DATA_HOME/ridgeflip, or $HOME/.local/share/ridgeflip; created if
-// missing.
+// The folder for saved data (files::saveDir()): $XDG_DATA_HOME/ridgeflip, or
+// $HOME/.local/share/ridgeflip, on a Linux desktop; SDL_GetPrefPath()
+// elsewhere. Created if missing.
 std::string defaultDataDir();
 
 }  // namespace rf
