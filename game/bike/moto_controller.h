@@ -89,6 +89,8 @@ class Moto_Controller : public Component {
   float zAngle() const;         // the frame's z angle, degrees in [0, 360)
   float lastZ = 0;              // zAngle() at the previous frame
   bool throttleButton = false;  // the on-screen throttle is held
+  float takeOffX = 0;           // where and when the wheels last left the ground
+  double takeOffTime = 0;
   void detectFlips();
   void payFlip(int& counter, const char* logText, const char* key, const char* message, bool front);
   void enginePitch();
