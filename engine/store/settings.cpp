@@ -163,7 +163,10 @@ Result checkSchema(sqlite3* db, Schema* schema) {
       auto* t = reinterpret_cast<const char*>(sqlite3_column_text(st.get(), col));
       return std::string(t ? t : "");
     };
-    const std::string type = text(0), name = text(1), table = text(2);
+    std::string type = text(0);
+    const std::string name = text(1), table = text(2);
+    // SQLite reads the type without case too (a hand-edited "taBle" is a table).
+    for (char& c : type) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     if (type == "table" && sameName(name, "settings")) {
       schema->hasTable = true;
     } else if (type == "index" && name.starts_with("sqlite_autoindex_") && sameName(table, "settings")) {
