@@ -359,7 +359,9 @@ Result loadAll(sqlite3* db, const std::string& path, bool writable,
   }
   if (text != "wal") rf::log::warning("settings database keeps journal mode " + text + " (WAL unavailable)");
   if (Result r = queryText(db, "PRAGMA synchronous=FULL", nullptr); r.outcome != Outcome::Ok) return r;
-  if (int rc = createSchema(db, schema.drops, bad.keys); rc != SQLITE_OK) return sqliteFailure(db, rc);
+  // A plain error here (a drop or a delete the file refuses) is the file's fault;
+  // a full disk or an I/O error is not.
+  if (int rc = createSchema(db, schema.drops, bad.keys); rc != SQLITE_OK) return readFailure(db, rc);
   report("dropped ");
   return {};
 }

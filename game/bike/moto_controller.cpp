@@ -152,6 +152,10 @@ void Moto_Controller::update() {
   keyboard();
 }
 
+bool Moto_Controller::throttleHeld() const {
+  return throttleButton || Input::getKey(Key::Right);
+}
+
 float Moto_Controller::zAngle() const {
   return body ? body->object().eulerAngles().z : 0;
 }

@@ -177,35 +177,56 @@ TEST_F(Riding, HeldJumpHopsAgainAfterEveryLanding) {
   EXPECT_FALSE(crash()->Iscrashed);
 }
 
-TEST_F(Riding, SpeedZoneBoostsWhileInsideAndLetsGoOfTheThrottleOnExit) {
-  flat(-20, 600);
-  Object* zone = Engine::get().create("SpeedZone");
-  zone->tag = "SpeedTriger";
-  zone->setPosition({30, 1.25f, 0});
-  auto* box = zone->add<BoxCollider>();
-  box->isTrigger = true;
-  box->size = {10, 2.5f, 4};
-  zone->add<SpeedTrigger>();
-  spawn();
-  seconds(1);
-  bike()->AcceleraterCheck(true);  // held, never pressed again
-  std::vector<float> speeds;
-  bool dipThenBoost = false;
-  float maxPitch = 0;
-  for (int i = 0; i < 6 * 60; ++i) {
-    step();
-    speeds.push_back(bike()->speed);
-    size_t n = speeds.size();
-    if (n >= 3 && speeds[n - 3] == 4800 && speeds[n - 2] == 48 && speeds[n - 1] == 4800) dipThenBoost = true;
-    if (bike()->speed == 4800) maxPitch = std::max(maxPitch, bike()->pitch);
+TEST_F(Riding, SpeedZoneBoostsWhileInsideAndLeavesTheThrottleToWhatIsHeld) {
+  enum Held { Button, Key, Nothing };
+  struct Case {
+    const char* what;
+    Held held;
+  };
+  const Case cases[] = {
+      {"the throttle button held through the zone stays held", Button},
+      {"the throttle key held through the zone stays held", Key},
+      {"rolling in with nothing held, the zone's push ends on leaving", Nothing},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetUp();
+    flat(-20, 600);
+    Object* zone = Engine::get().create("SpeedZone");
+    zone->tag = "SpeedTriger";
+    zone->setPosition({30, 1.25f, 0});
+    auto* box = zone->add<BoxCollider>();
+    box->isTrigger = true;
+    box->size = {10, 2.5f, 4};
+    zone->add<SpeedTrigger>();
+    spawn();
+    seconds(1);
+    if (c.held == Key)
+      input::injectKey(Key::Right, true);  // held, never pressed again
+    else
+      bike()->AcceleraterCheck(true);
+    std::vector<float> speeds;
+    bool dipThenBoost = false;
+    float maxPitch = 0;
+    for (int i = 0; i < 6 * 60; ++i) {
+      step();
+      if (c.held == Nothing && body()->position().x > 15) bike()->AcceleraterCheck(false);
+      speeds.push_back(bike()->speed);
+      size_t n = speeds.size();
+      if (n >= 3 && speeds[n - 3] == 4800 && speeds[n - 2] == 48 && speeds[n - 1] == 4800)
+        dipThenBoost = true;
+      if (bike()->speed == 4800) maxPitch = std::max(maxPitch, bike()->pitch);
+    }
+    EXPECT_NE(std::find(speeds.begin(), speeds.end(), 4800.0f), speeds.end());
+    EXPECT_TRUE(dipThenBoost) << "a part leaving resets, the next step's stay boosts again";
+    EXPECT_EQ(bike()->speed, 48);
+    EXPECT_EQ(bike()->accelerate, c.held != Nothing);
+    EXPECT_GT(body()->position().x, 40);
+    EXPECT_LT(maxPitch, 1.05f) << "the pitch formula gives almost 1 at speed 4800";
+    EXPECT_EQ(bike()->rearWheel->maxAngularVelocity(), 48) << "the spin limit keeps its start-up value";
+    if (c.held == Key) input::injectKey(Key::Right, false);
+    frames(1);
   }
-  EXPECT_NE(std::find(speeds.begin(), speeds.end(), 4800.0f), speeds.end());
-  EXPECT_TRUE(dipThenBoost) << "a part leaving resets, the next step's stay boosts again";
-  EXPECT_EQ(bike()->speed, 48);
-  EXPECT_FALSE(bike()->accelerate) << "leaving the zone lets go of a held throttle";
-  EXPECT_GT(body()->position().x, 40);
-  EXPECT_LT(maxPitch, 1.05f) << "the pitch formula gives almost 1 at speed 4800";
-  EXPECT_EQ(bike()->rearWheel->maxAngularVelocity(), 48) << "the spin limit keeps its start-up value";
 }
 
 TEST_F(Riding, DrawnWheelsFollowTheirWheelAndSpinWithTheRearWheelsSpeed) {
