@@ -45,6 +45,7 @@ void MyCameraFollow::lateUpdate() {
   // The camera keeps its design-time orientation and sits 10 units in front
   // of the riding plane, a little behind and above the rider.
   if (Object* t = target.get()) object().setPosition(t->position() + kOffset);
+  object().drawnWith = target;  // drawn, it keeps up with the target between physics steps
   if (Camera* cam = Camera::main()) {
     const float rest = restFieldOfView(cam->aspect());
     if (cam->fieldOfView < rest) cam->fieldOfView = rest;

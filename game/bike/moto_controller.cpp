@@ -66,7 +66,7 @@ float Moto_Controller::leanTorque(bool left, bool right, bool inAir, bool accele
 }
 
 void Moto_Controller::load(FieldReader& r) {
-  speed = r.number("speed", speed);
+  speed = r.number("speed", speed, 0, 1000);  // m/s
   // It divides the engine pitch and limits the wheels' spin.
   if (!(speed > 0)) r.fail("speed", "must be above 0, found " + std::to_string(speed));
 }

@@ -2,11 +2,13 @@
 """Writes content/Levels/Level_1.json .. Level_29.json from the track
 descriptions below (Level_0.json is hand-made and left alone).
 
-usage: scripts/levels/build_levels.py [INDEX ...]   (default: all)
+usage: scripts/levels/build_levels.py [--out DIR] [INDEX ...]   (default: all, into content/Levels)
        scripts/levels/build_levels.py --labels   (one label a level, for the contact sheet)
        scripts/levels/build_levels.py --readme   (the README's level table)
 
-Each level function lays out its track along x in riding order. Checkpoints
+Each level function lays out its track along x in riding order; check()
+raises LevelError when a level breaks a rule every level keeps (see there),
+and the objectives come from the game's own table in game/play/rules.cpp. Checkpoints
 stand where the floor is at height 0 for 3 m after them (a continue puts the
 bike there at height -2, its wheels on the floor), except the first
 checkpoint of the levels with a fixed respawn height (indexes 21, 23, 26 and
@@ -14,22 +16,21 @@ checkpoint of the levels with a fixed respawn height (indexes 21, 23, 26 and
 it on its wheels.
 """
 
+import json
 import math
 import os
+import re
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from track import Level, dump  # noqa: E402
+from track import Course, Level, dump  # noqa: E402
 
 TOP = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
 
-# The respawn after the first checkpoint of these level indexes: (dx, height
-# of the bike's root); the wheels then rest 2.05 above that height.
-FIXED_RESPAWN = {21: (-5, 7), 23: (-5, 4), 26: (0, 6), 28: (-5, 15)}
-
-
 def deck_height(index):
-    return FIXED_RESPAWN[index][1] + 2.05 - 0.05  # 5 cm of drop
+    """The deck under a fixed respawn: the bike's wheels rest 2.05 above its
+    root, and it drops 5 cm onto the deck."""
+    return FIXED_RESPAWN[index][1] + 2.05 - 0.05
 
 
 # ---------------------------------------------------------------- scenery --
@@ -81,6 +82,12 @@ def rocks(L, x0, x1, seed=1, material="Rock"):
         x += 10 + (r >> 4) % 15
 
 
+
+
+
+
+
+
 LEVELS = {}
 
 
@@ -105,129 +112,172 @@ def hill(x, h, up, top, down):
     return [(x, 0), (x1, h), (x2, h), (x2 + run(h, down), 0)]
 
 
-@level(1, "Dune Dash", "Keep the throttle open.")
+@level(1, "Dune Dash", "Flat out over the dunes.")
 def dune_dash(L):
-    L.ground(-20, 760, material="Sand")
-    L.hill(40, 4, 13, 12, 13, material="Sand", name="Dune")
-    L.hill(112, 7, 16, 14, 14, material="Sand", name="Dune")
-    L.checkpoint(205)
-    L.speed_zone(218, 12)
-    L.hill(250, 10, 18, 20, 16, material="Sand", name="BigDune")
-    L.hill(360, 5, 14, 14, 14, material="Sand", name="Dune")
-    L.checkpoint(450)
-    L.kicker(478, 2, 25)
-    L.hill(540, 8, 16, 22, 15, material="Sand", name="Dune")
-    L.finish(680)
-    desert(L, -10, 740, seed=3)
-    L.spinner(190, z=9)
-    L.spinner(430, z=12)
-
-
-@level(2, "Mirror Yard", "Lean forward off the tower.")
-def mirror_yard(L):
-    L.ground(-20, 330, material="DarkGrey", mirror=(16, 40))
-    L.mirror(16, length=24)
-    L.coin(20, 1.1, count=5)
-    L.pipe(62)
-    L.checkpoint(92)
-    deck = 2.5
-    L.profile([(110, 0), (110 + run(deck, 20), deck), (155, deck), (155, 0)], material="Metal", name="Tower",
-              comment="A ramp tower: up to a deck with the kicker at its end and a sheer drop behind.")
-    L.kicker(155 - 11.196, 3, 30, base=deck)
+    L.ground(-20, 720, material="Sand")
+    L.bumps(18, 3, 0.5, 10, material="Sand", name="Ripples")
+    L.hill(60, 3, 12, 6, 12, material="Sand", name="Dune")
+    L.hill(105, 5, 14, 8, 14, material="Sand", name="Dune")
+    L.hill(160, 7, 16, 10, 15, material="Sand", name="Dune")
     L.checkpoint(225)
-    L.table(245, 1.2, 12, 12, 12, material="Metal")
-    L.coin(252, 2.3, count=3, step=(3, 0))
-    L.finish(295)
-    yard(L, -10, 310, seed=5)
+    L.speed_zone(240, 12)
+    L.hill(275, 10, 18, 18, 16, material="Sand", name="BigDune")
+    L.bumps(375, 4, 0.6, 10, material="Sand", name="Ripples")
+    L.hill(430, 5, 14, 10, 14, material="Sand", name="Dune")
+    L.checkpoint(490)
+    L.kicker(505, 2, 25)
+    L.hill(545, 6, 15, 12, 15, material="Sand", name="Dune")
+    L.bumps(608, 3, 0.5, 10, material="Sand", name="Ripples")
+    L.finish(650)
+    desert(L, -10, 700, seed=3)
+    L.spinner(210, z=9)
+    L.spinner(470, z=12)
 
 
-@level(3, "Domino Dunes", "A coin waits atop the mesa.")
-def domino_dunes(L):
-    L.ground(-20, 960, material="Sand")
-    L.chain(24)
-    L.coin(48, 1.1)
-    L.hill(80, 10, 20, 60, 25, material="Rock", name="Mesa")
-    L.coin(150, 11.1)
-    L.checkpoint(230)
-    L.speed_zone(250, 12)
-    L.kicker(300, 2.5, 25)
-    L.checkpoint(380)
-    L.chain(400)
-    L.hill(430, 6, 15, 18, 15, material="Sand", name="Dune")
-    L.hill(520, 9, 17, 25, 16, material="Sand", name="Dune")
-    L.checkpoint(650)
-    L.bumps(670, 3, 0.5, 14, material="Sand")
-    L.table(730, 3, 20, 30, 20, material="Sand")
-    L.coin(810, 1.1)
-    L.finish(860)
-    desert(L, -10, 940, seed=7)
-
-
-@level(4, "Fan Kicker", "Lean back off the dock.")
-def fan_kicker(L):
-    L.ground(-20, 270, material="DarkGrey")
-    L.coin(18, 1.1, count=5)
-    L.checkpoint(55)
-    dock = 0.8
-    L.profile([(65, 0), (65 + run(dock, 15), dock), (110, dock), (110, 0)], material="Metal", name="Dock",
-              comment="A loading dock with the kicker at its end.")
-    L.kicker(110 - 11.196, 3, 30, base=dock)
-    L.mine(118, count=4, step=1.5)
-    L.checkpoint(175)
-    L.table(193, 1, 10, 8, 10, material="Metal")
-    L.finish(235)
-    yard(L, -10, 250, seed=2)
-    L.fan(40, z=7)
-    L.fan(130, z=6)
-
-
-@level(5, "Switchback", "Ride over the switch first.")
-def switchback(L):
-    L.ground(-20, 780)
-    L.speed_zone(16, 12)
-    L.kicker(55, 3, 30)
+@level(2, "Mirror Yard", "Front flip over the mirror.")
+def mirror_yard(L):
+    L.ground(-20, 400, material="DarkGrey", mirror=(190, 230))
+    L.coin(15, 1.1, count=4)
+    L.bumps(35, 2, 0.4, 8, material="Metal")
+    L.pipe(70)
+    L.table(90, 1.2, 12, 10, 12, material="Metal")
+    L.coin(97, 2.3, count=3, step=(3, 0))
     L.checkpoint(125)
+    deck = 2.5
+    L.profile([(135, 0), (135 + run(deck, 20), deck), (180, deck), (180, 0)], material="Metal", name="Tower",
+              smooth=1.5, comment="A ramp tower: up to a deck with the kicker at its end and a sheer drop behind.")
+    L.kicker(180 - 11.196, 3, 30, base=deck)
+    L.mirror(190, length=40)
+    L.checkpoint(245)
+    L.bumps(255, 3, 0.5, 10, material="Metal")
+    L.coin(292, 1.1, count=2, step=(3, 0))
+    L.hill(305, 2, 12, 6, 12, material="Metal", name="Crate")
+    L.finish(345)
+    yard(L, -10, 380, seed=5)
+
+
+@level(3, "Domino Dunes", "Tip every domino row.")
+def domino_dunes(L):
+    L.ground(-20, 900, material="Sand")
+    L.chain(20)
+    L.bumps(35, 3, 0.5, 10, material="Sand", name="Ripples")
+    L.coin(75, 1.1)
+    L.table(85, 3, 18, 20, 18, material="Sand")
+    L.coin(104, 4.1)
+    L.chain(135)
+    L.hill(150, 6, 15, 12, 15, material="Sand", name="Dune")
+    L.checkpoint(225)
+    L.chain(235)
+    L.hill(255, 10, 20, 40, 20, material="Rock", name="Mesa")
+    L.coin(305, 11.1)
+    L.chain(370)
+    L.bumps(385, 4, 0.6, 10, material="Sand", name="Ripples")
+    L.kicker(440, 2.5, 25)
+    L.chain(480)
+    L.checkpoint(500)
+    L.chain(510)
+    L.hill(525, 8, 16, 20, 16, material="Sand", name="Dune")
+    L.chain(615)
+    L.table(630, 3, 20, 30, 20, material="Sand")
+    L.coin(653, 4.1)
+    L.checkpoint(700)
+    L.bumps(710, 3, 0.5, 12, material="Sand", name="Ripples")
+    L.chain(755)
+    L.hill(770, 5, 14, 10, 14, material="Sand", name="Dune")
+    L.finish(840)
+    desert(L, -10, 880, seed=7)
+
+
+@level(4, "Fan Kicker", "Lean back off the dock kicker.")
+def fan_kicker(L):
+    L.ground(-20, 380, material="DarkGrey")
+    L.coin(15, 1.1, count=5)
+    L.bumps(35, 2, 0.4, 8, material="Metal")
+    L.table(62, 1.5, 15, 10, 15, material="Metal")
+    L.checkpoint(100)
+    dock = 0.8
+    L.profile([(110, 0), (110 + run(dock, 15), dock), (150, dock), (150, 0)], material="Metal", name="Dock", smooth=1.5,
+              comment="A loading dock with the kicker at its end and a sheer drop behind.")
+    L.kicker(150 - 11.196, 3, 30, base=dock)
+    L.mine(157, count=5, step=1.5)
+    L.bumps(190, 3, 0.5, 10, material="Metal")
+    L.checkpoint(235)
+    L.table(245, 1, 10, 8, 10, material="Metal")
+    L.coin(256, 2.1)
+    L.hill(285, 3, 14, 6, 14, material="Metal", name="Crate")
+    L.finish(330)
+    yard(L, -10, 360, seed=2)
+    L.fan(40, z=7)
+    L.fan(145, z=6)
+    L.fan(250, z=7)
+
+
+@level(5, "Switchback", "The switch opens the wall ahead.")
+def switchback(L):
+    L.ground(-20, 820)
+    L.bumps(20, 2, 0.4, 8)
+    dock = 0.8
+    L.profile([(50, 0), (50 + run(dock, 15), dock), (90, dock), (90, 0)], name="Dock", smooth=1.5,
+              comment="A dock with the back-flip kicker at its end.")
+    L.kicker(90 - 11.196, 3, 30, base=dock)
+    L.landing(107, 3.8, 28, deck=6, name="Landing")
+    L.bumps(125, 2, 0.4, 8)
+    L.checkpoint(160)
     s = run(3, 20)
-    L.profile([(150, 0), (150 + s, 3), (168, 3), (168 + s, 6), (186, 6), (186 + s, 9), (215, 9), (215 + run(9, 20), 0)],
-              name="Steps", comment="Three steps up and a long way down.")
-    L.switch(262, barrier_x=277)
-    L.kicker(305, 3, 30)
-    L.checkpoint(380)
-    L.hill(405, 5, 16, 16, 16, name="Hill")
-    L.bumps(470, 2, 0.5, 14)
-    L.checkpoint(520)
-    L.valley(540, 4, 14, 20, 14, name="Valley")
-    L.hill(620, 8, 18, 20, 16, name="Hill")
-    L.finish(720)
-    meadow(L, -10, 760, seed=11)
+    L.profile([(170, 0), (170 + s, 3), (188, 3), (188 + s, 6), (206, 6), (206 + s, 9), (235, 9), (235 + run(9, 20), 0)],
+              name="Steps", smooth=2, comment="Three steps up and a long way down.")
+    L.switch(285, barrier_x=300)
+    L.hill(320, 5, 16, 16, 16, name="Hill")
+    L.checkpoint(390)
+    deck = 4
+    L.profile([(400, 0), (400 + run(deck, 20), deck), (445, deck), (445, 0)], name="Tower", smooth=1.5,
+              comment="A tower with the front-flip kicker at its end.")
+    L.kicker(445 - 11.196, 3, 30, base=deck)
+    L.bumps(482, 3, 0.5, 10)
+    L.checkpoint(530)
+    L.table(545, 1.5, 15, 8, 15)
+    L.valley(580, 4, 14, 20, 14, name="Valley")
+    L.profile([(650, 0), (650 + run(6, 18), 6), (690, 6), (690, 4), (708, 4), (708, 2), (726, 2), (726, 0)],
+              name="Drops", smooth=2, comment="Up, then three drops of 2 m.")
+    L.bumps(745, 2, 0.4, 8)
+    L.finish(780)
+    meadow(L, -10, 800, seed=11)
 
 
-@level(6, "Oasis Trek", "Coins on the dune and hollow.")
+@level(6, "Oasis Trek", "Coins wait in every hollow.")
 def oasis_trek(L):
-    L.ground(-20, 1180, material="Sand")
-    L.coin(30, 1.1, count=2, step=(4, 0))
-    L.table(60, 3, 18, 25, 18, material="Sand")
-    L.coin(90, 4.1)
-    L.checkpoint(140)
-    L.hill(160, 15, 18, 30, 14, material="Sand", name="GreatDune")
-    L.coin(220, 16.1)
-    L.checkpoint(330)
-    L.dip([(350, 0), (350 + run(3, 12), -3), (400, -3), (400 + run(3, 12), 0)], material="Sand", name="Hollow",
-          comment="The oasis hollow.")
-    L.water(385, z=7)
-    L.coin(390, -1.9)
-    L.speed_zone(440, 12)
-    L.kicker(480, 3, 25)
-    L.checkpoint(580)
-    L.bumps(600, 3, 0.6, 16, material="Sand")
-    L.table(680, 4, 20, 40, 20, material="Sand")
-    L.coin(710, 5.1)
-    L.checkpoint(790)
-    L.hill(820, 11, 20, 30, 16, material="Sand", name="BigDune")
-    L.kicker(960, 2.5, 25)
-    L.coin(1050, 1.1)
-    L.finish(1100)
-    desert(L, -10, 1160, seed=13)
+    L.ground(-20, 1100, material="Sand")
+    L.coin(20, 1.1, count=2, step=(4, 0))
+    L.hill(40, 4, 14, 10, 14, material="Sand", name="Dune")
+    L.valley(100, 3, 12, 25, 12, material="Sand", name="Hollow")
+    L.water(127, z=7)
+    L.coin(127, -1.9)
+    L.bumps(170, 3, 0.5, 10, material="Sand", name="Ripples")
+    L.checkpoint(215)
+    L.hill(230, 12, 18, 30, 14, material="Sand", name="GreatDune")
+    L.coin(284, 13.1)
+    L.valley(365, 4, 14, 30, 14, material="Sand", name="Hollow")
+    L.water(396, z=7)
+    L.coin(396, -2.9)
+    L.checkpoint(445)
+    L.kicker(460, 2.5, 25)
+    L.bumps(505, 4, 0.6, 12, material="Sand", name="Ripples")
+    L.table(570, 4, 20, 40, 20, material="Sand")
+    L.coin(601, 5.1)
+    L.checkpoint(650)
+    L.hill(665, 8, 16, 20, 16, material="Sand", name="Dune")
+    L.valley(760, 3, 12, 25, 12, material="Sand", name="Hollow")
+    L.water(787, z=7)
+    L.buoy(792, z=4.5)
+    L.coin(787, -1.9)
+    L.checkpoint(830)
+    L.bumps(840, 3, 0.5, 10, material="Sand", name="Ripples")
+    L.hill(885, 10, 20, 25, 16, material="Sand", name="BigDune")
+    L.coin(925, 11.1)
+    L.coin(975, 1.1, count=2, step=(5, 0))
+    L.bumps(1000, 2, 0.4, 8, material="Sand", name="Ripples")
+    L.finish(1030)
+    desert(L, -10, 1080, seed=13)
 
 
 @level(7, "Twin Dunes", "Flip off both dune kickers.")
@@ -281,29 +331,35 @@ def minefield(L):
     yard(L, -10, 420, seed=19)
 
 
-@level(9, "Pipeline", "Re-press after speed strips.")
+@level(9, "Pipeline", "Pipe after pipe: stay low.")
 def pipeline(L):
-    L.ground(-20, 1180)
-    L.pipe(30)
-    L.speed_zone(60, 12)
-    L.profile([(100, 0), (100 + run(6, 18), 6), (250, 6), (250 + run(6, 16), 0)], name="Deck",
-              comment="A raised deck carrying a pipe.")
-    L.pipe(150, 6)
-    L.checkpoint(300)
-    L.kicker(330, 2.5, 25)
-    L.checkpoint(420)
-    L.chain(440)
-    L.hill(470, 10, 20, 28, 16, name="Hill")
-    L.speed_zone(580, 12)
-    L.pipe(620)
-    L.checkpoint(660)
-    L.bumps(680, 3, 0.5, 14)
-    L.profile([(750, 0), (750 + run(5, 18), 5), (890, 5), (890 + run(5, 16), 0)], name="Deck")
-    L.pipe(800, 5)
-    L.checkpoint(940)
-    L.kicker(960, 3, 30)
-    L.finish(1080)
-    meadow(L, -10, 1160, seed=23)
+    L.ground(-20, 1050)
+    L.pipe(20)
+    L.bumps(45, 2, 0.5, 10)
+    L.pipe(100)
+    L.profile([(130, 0), (130 + run(5, 18), 5), (250, 5), (250 + run(5, 16), 0)], name="Deck", smooth=2,
+              comment="A raised deck carrying two pipes.")
+    L.pipe(165, 5)
+    L.pipe(205, 5)
+    L.checkpoint(285)
+    L.pipe(300)
+    L.hill(330, 8, 18, 20, 16, name="Hill")
+    L.pipe(432)
+    L.kicker(455, 2.5, 25)
+    L.checkpoint(495)
+    L.bumps(500, 4, 0.6, 12)
+    L.pipe(575)
+    L.profile([(610, 0), (610 + run(5, 18), 5), (740, 5), (740 + run(5, 16), 0)], name="Deck", smooth=2,
+              comment="A raised deck carrying two pipes.")
+    L.pipe(650, 5)
+    L.pipe(695, 5)
+    L.checkpoint(775)
+    L.pipe(790)
+    L.bumps(815, 3, 0.5, 10)
+    L.hill(860, 6, 16, 15, 16, name="Hill")
+    L.pipe(948)
+    L.finish(990)
+    meadow(L, -10, 1030, seed=23)
     L.blimp(60, y=5.5, z=20)
 
 
@@ -336,25 +392,33 @@ def pinwheel_park(L):
         L.spinner(x, z=9 + (x % 4))
 
 
-@level(11, "Ridge Run", "Brake before the big rollers.")
+@level(11, "Ridge Run", "Ride the ridges' teeth.")
 def ridge_run(L):
     L.ground(-20, 960, material="Rock")
-    L.coin(30, 1.1)
-    L.table(50, 2, 15, 15, 15, material="Rock")
-    L.checkpoint(110)
-    L.bumps(130, 4, 0.8, 10, material="Rock")
-    L.coin(200, 1.1)
-    L.profile([(220, 0), (245, 9), (262, 13), (285, 6), (300, 10), (330, 0)], material="Rock", name="Ridge",
+    L.coin(15, 1.1)
+    L.table(25, 2, 15, 15, 15, material="Rock")
+    L.bumps(85, 4, 0.6, 12, material="Rock")
+    L.checkpoint(140)
+    L.bumps(150, 3, 0.5, 12, material="Rock")
+    L.coin(195, 1.1)
+    L.profile([(210, 0), (235, 9), (252, 13), (275, 6), (290, 10), (320, 0)], material="Rock", name="Ridge", smooth=2.5,
               comment="A jagged ridge.")
-    L.coin(260, 14.1)
-    L.checkpoint(390)
-    L.kicker(420, 2.5, 25)
-    L.coin(500, 1.1)
-    L.checkpoint(550)
-    L.bumps(570, 5, 0.6, 12, material="Rock")
-    L.profile([(660, 0), (685, 9), (700, 12), (725, 5), (745, 8), (770, 0)], material="Rock", name="Ridge")
-    L.coin(800, 1.1)
-    L.finish(860)
+    L.coin(252, 14.1)
+    L.bumps(335, 3, 0.5, 10, material="Rock")
+    L.checkpoint(380)
+    L.kicker(395, 2.5, 25)
+    L.coin(435, 1.1)
+    L.hill(445, 6, 18, 10, 18, material="Rock", name="Tooth")
+    L.checkpoint(510)
+    L.bumps(520, 5, 0.5, 12, material="Rock")
+    L.profile([(600, 0), (625, 9), (640, 12), (665, 5), (685, 8), (710, 0)], material="Rock", name="Ridge", smooth=2.5,
+              comment="A jagged ridge.")
+    L.coin(730, 1.1)
+    L.bumps(740, 4, 0.6, 12, material="Rock")
+    L.hill(795, 4, 16, 8, 16, material="Rock", name="Tooth")
+    L.coin(846, 1.1)
+    L.bumps(860, 2, 0.5, 10, material="Rock")
+    L.finish(900)
     rocks(L, -10, 940, seed=31)
     L.spinner(90, z=10)
 
@@ -432,362 +496,517 @@ def water_works(L):
 
 @level(15, "Stunt Arena", "Big kickers: lean early.")
 def stunt_arena(L):
-    L.ground(-20, 980, material="DarkGrey", mirror=(20, 56))
+    L.ground(-20, 1000, material="DarkGrey", mirror=(20, 56))
     L.mirror(20, length=36)
-    L.checkpoint(70)
-    L.kicker(100, 4, 35)
-    L.checkpoint(190)
-    L.hill(210, 6, 18, 20, 18, material="Metal", name="Stand")
-    L.speed_zone(270, 12)
-    L.checkpoint(310)
-    L.kicker(340, 4, 35)
-    L.checkpoint(430)
-    L.bumps(450, 3, 0.5, 14, material="Metal")
-    L.hill(520, 8, 20, 20, 20, material="Metal", name="Stand")
-    L.checkpoint(620)
-    L.table(640, 3, 20, 30, 20, material="Metal")
-    L.hill(730, 12, 22, 20, 20, material="Metal", name="Stand")
-    L.bumps(830, 3, 0.5, 14, material="Metal")
-    L.finish(920)
-    yard(L, -10, 960, seed=47)
+    c = Course(L, 62, material="Metal")
+    c.rollers(3, 0.4, 7)
+    c.checkpoint()
+    c.kicker(3, 30, run_out=26)
+    c.table(1.5, 8)
+    c.checkpoint()
+    c.ledge(3, 8)
+    c.stairs(3, 3)
+    c.speed(12, gap=18)
+    c.rollers(4, 0.45, 7)
+    c.checkpoint()
+    c.kicker(3, 30, run_out=26)
+    c.ledge(2, 12)
+    c.rollers(3, 0.5, 8)
+    c.checkpoint()
+    c.hill(8, 20, 10, 20)
+    c.table(2, 14)
+    c.rollers(3, 0.45, 7)
+    c.stairs(4.5, 3)
+    c.rollers(4, 0.45, 7)
+    c.checkpoint()
+    c.ledge(3, 10)
+    c.hill(6, 20, 6, 18)
+    c.table(1.2, 8)
+    c.rollers(3, 0.4, 7)
+    c.checkpoint()
+    c.rollers(3, 0.45, 7)
+    c.ledge(2, 10)
+    L.finish(round(c.x + 10))
+    yard(L, -10, c.x + 60, seed=47)
     L.spinner(150, z=10)
     L.fan(390, z=8)
 
 
 @level(16, "Mine Pits", "Never jump short of a pit.")
 def mine_pits(L):
-    L.ground(-20, 640, holes=[(52, 64, 4), (163, 177, 4), (278, 292, 4)])
-    L.coin(20, 1.1)
-    L.kicker(40, 2.5, 25)
-    L.mine(53, -4, count=8, step=1.5)
-    L.coin(95, 1.1)
-    L.checkpoint(120)
-    L.kicker(150, 3, 30)
-    L.mine(164, -4, count=9, step=1.5)
-    L.coin(215, 1.1)
-    L.checkpoint(240)
-    L.kicker(265, 3, 30)
-    L.mine(279, -4, count=9, step=1.5)
-    L.coin(335, 1.1)
-    L.hill(360, 9, 20, 20, 18, name="Hill")
-    L.checkpoint(450)
-    L.coin(480, 1.1)
-    L.coin(490, 1.1)
-    L.finish(520)
-    meadow(L, -10, 620, seed=53)
+    L.ground(-20, 520)
+    c = Course(L, 20)
+    c.coins(2, 4)
+    c.rollers(2, 0.4, 7)
+    c.pit_jump(2.5, 25, 12, mines=6)
+    c.coins(1)
+    c.table(1.5, 8)
+    c.checkpoint()
+    c.pit_jump(3, 30, 14, mines=7)
+    c.coins(1)
+    c.pit_jump(2.5, 25, 12, mines=6)
+    c.checkpoint()
+    c.coins(1)
+    c.rollers(3, 0.45, 7)
+    c.pair(3, 30, 16, land_h=2.5, mines=8)
+    c.coins(2, 4)
+    c.checkpoint()
+    c.pit_jump(3, 30, 15, mines=8)
+    c.coins(1)
+    c.flat(8)
+    L.finish(round(c.x))
+    meadow(L, -10, c.x + 60, seed=53)
 
 
 @level(17, "Pipe Dream", "Speed strips save seconds.")
 def pipe_dream(L):
-    L.ground(-20, 780)
-    L.speed_zone(10, 12)
-    L.pipe(40)
-    L.profile([(80, 0), (80 + run(5, 18), 5), (180, 5), (180 + run(5, 16), 0)], name="Deck", smooth=2,
-              comment="A raised deck carrying a pipe.")
-    L.pipe(125, 5)
-    L.checkpoint(230)
-    L.speed_zone(245, 12)
-    L.pipe(275)
-    L.kicker(320, 2.5, 25)
-    L.checkpoint(400)
-    L.speed_zone(415, 12)
-    L.hill(445, 8, 18, 20, 16, name="Hill")
-    L.pipe(540)
-    L.bumps(580, 2, 0.5, 14)
-    L.finish(660)
-    meadow(L, -10, 760, seed=59)
+    L.ground(-20, 760)
+    c = Course(L, 10)
+    c.speed(12, gap=20)
+    c.pipe()
+    c.rollers(3, 0.4, 7)
+    deck = 5
+    up = run(deck, 18)
+    L.profile([(c.x, 0), (c.x + up, deck), (c.x + up + 70, deck), (c.x + up + 70 + run(deck, 16), 0)], name="Deck",
+              smooth=2, comment="A raised deck carrying two pipes.")
+    L.pipe(c.x + up + 12, deck)
+    L.pipe(c.x + up + 46, deck)
+    c.flat(up + 70 + run(deck, 16) + 12)
+    c.checkpoint()
+    c.speed(12, gap=20)
+    c.pipe()
+    c.kicker(2.5, 25, run_out=26)
+    c.table(1.5, 10)
+    c.checkpoint()
+    c.pipe()
+    c.ledge(2, 10)
+    c.speed(12, gap=20)
+    c.hill(6, 18, 10, 16)
+    c.pipe()
+    c.rollers(3, 0.45, 7)
+    c.stairs(3, 3)
+    c.pipe()
+    L.finish(round(c.x + 10))
+    meadow(L, -10, c.x + 60, seed=59)
 
 
 @level(18, "Dominoes", "Dominoes fall as you pass.")
 def dominoes(L):
     L.ground(-20, 520)
-    L.chain(15)
-    L.coin(30, 1.1, count=4)
-    L.checkpoint(60)
-    L.kicker(90, 3, 30)
-    L.checkpoint(170)
-    L.chain(185)
-    L.table(205, 1.5, 15, 10, 15)
-    L.coin(212, 3.0)
-    L.coin(216, 3.35)
-    L.speed_zone(250, 12)
-    L.coin(280, 1.1, count=2)
-    L.checkpoint(300)
-    L.profile([(320, 0), (320 + run(6, 18), 6), (370, 6), (370 + run(6, 18), 0)], name="Hill", smooth=3)
-    L.chain(345, 6)
-    L.checkpoint(420)
-    L.chain(435)
-    L.finish(470)
-    meadow(L, -10, 500, seed=61)
+    c = Course(L, 15)
+    c.chain()
+    c.coins(3)
+    c.rollers(3, 0.4, 7)
+    c.chain()
+    c.checkpoint()
+    c.kicker(3, 30, run_out=26)
+    c.chain()
+    c.table(1.5, 10, coins=2)
+    c.checkpoint()
+    c.chain()
+    c.coins(2, 3)
+    c.ledge(2, 10)
+    c.chain()
+    deck = 6
+    x = c.x
+    L.profile([(x, 0), (x + run(deck, 18), deck), (x + run(deck, 18) + 20, deck), (x + 2 * run(deck, 18) + 20, 0)],
+              name="Hill", smooth=3)
+    L.chain(x + run(deck, 18) + 4, deck)
+    c.flat(2 * run(deck, 18) + 20 + 12)
+    c.checkpoint()
+    c.rollers(3, 0.45, 7)
+    c.chain()
+    c.coins(2, 3)
+    L.finish(round(c.x + 10))
+    meadow(L, -10, c.x + 60, seed=61)
     L.spinner(75, z=10)
 
 
 @level(19, "Blimp Race", "Jump the pits flat out.")
 def blimp_race(L):
-    L.ground(-20, 1060, holes=[(172, 186, 4), (463, 478, 4)])
-    L.coin(30, 1.1)
-    L.speed_zone(50, 12)
-    L.table(90, 2, 15, 20, 15)
-    L.checkpoint(140)
-    L.kicker(160, 2.5, 25)
-    L.mine(173, -4, count=9, step=1.5)
-    L.checkpoint(240)
-    L.coin(260, 1.1)
-    L.hill(290, 12, 20, 38, 18, name="Hill")
-    L.checkpoint(420)
-    L.kicker(450, 3, 30)
-    L.mine(464, -4, count=9, step=1.5)
-    L.checkpoint(540)
-    L.bumps(560, 3, 0.5, 14)
-    L.speed_zone(640, 12)
-    L.hill(680, 6, 20, 40, 20, name="Hill")
-    L.coin(800, 1.1)
-    L.finish(880)
-    meadow(L, -10, 1040, seed=67)
+    L.ground(-20, 860)
+    c = Course(L, 30)
+    c.coins(1)
+    c.speed(12, gap=20)
+    c.table(2, 12)
+    c.rollers(3, 0.4, 7)
+    c.checkpoint()
+    c.pit_jump(2.5, 25, 13, mines=6)
+    c.hill(6, 20, 12, 18)
+    c.coins(1)
+    c.ledge(2, 10)
+    c.checkpoint()
+    c.pit_jump(3, 30, 15, mines=7)
+    c.rollers(4, 0.45, 7)
+    c.stairs(3, 3)
+    c.checkpoint()
+    c.speed(12, gap=20)
+    c.pair(3, 30, 15, land_h=2.5, mines=7)
+    c.coins(1)
+    c.valley(3, 10)
+    c.hill(8, 20, 10, 20)
+    c.checkpoint()
+    c.pit_jump(3, 30, 16, mines=8)
+    c.rollers(3, 0.45, 7)
+    c.table(1.5, 10)
+    c.rollers(3, 0.45, 7)
+    L.finish(round(c.x + 10))
+    meadow(L, -10, c.x + 60, seed=67)
     L.blimp(60, y=5.5, z=20)
+    L.blimp(400, y=8, z=26)
 
 
 @level(20, "Fan Alley", "Mines wait after the kicker.")
 def fan_alley(L):
-    L.ground(-20, 420)
-    L.coin(20, 1.1, count=3)
-    L.checkpoint(50)
-    L.table(70, 1.5, 15, 8, 15)
-    L.coin(80, 3.4)
-    L.checkpoint(120)
-    L.kicker(145, 3, 30)
-    L.mine(162, count=5, step=1.6)
-    L.checkpoint(220)
-    L.coin(240, 1.1)
-    L.hill(260, 5, 18, 15, 18, name="Hill")
-    L.finish(320)
-    meadow(L, -10, 400, seed=71)
-    for x in (30, 100, 170, 250, 300):
-        L.fan(x, z=6 + (x % 3))
+    L.ground(-20, 480)
+    c = Course(L, 20)
+    c.coins(3)
+    c.rollers(3, 0.4, 7)
+    c.table(1.5, 8, coins=1)
+    c.checkpoint()
+    c.kicker(3, 30, run_out=26, mines=6)
+    c.coins(1)
+    c.ledge(2, 10)
+    c.checkpoint()
+    c.pit_jump(2.5, 25, 12, mines=6)
+    c.coins(1)
+    c.hill(5, 20, 8, 18)
+    c.rollers(3, 0.45, 7)
+    c.checkpoint()
+    c.kicker(2.5, 25, run_out=30, mines=5)
+    c.coins(1)
+    L.finish(round(c.x + 10))
+    meadow(L, -10, c.x + 60, seed=71)
+    for k in range(7):
+        L.fan(30 + 60 * k, z=6 + k % 3)
 
 
 @level(21, "High Deck", "The deck kicker fits a double.")
 def high_deck(L):
     top = deck_height(21)
-    L.ground(-20, 980)
-    L.profile([(30, 0), (30 + run(top, 20), top), (150, top), (150, 0)], name="Deck",
-              comment="A deck at the respawn height of this level's first checkpoint.")
-    L.checkpoint(110, top, comment="Checkpoint 0 on the deck: a continue after it drops the bike 5 cm onto the deck.")
-    L.kicker(128, 2, 25, base=top, material="Wood")
-    L.checkpoint(250)
-    L.kicker(280, 3, 30)
-    L.checkpoint(370)
-    L.table(390, 2, 15, 15, 15)
-    L.valley(460, 5, 15, 20, 15, name="Valley")
-    L.hill(540, 10, 20, 25, 18, name="Hill")
-    L.checkpoint(640)
-    L.bumps(660, 3, 0.5, 14)
-    L.hill(730, 6, 16, 30, 16, name="Hill")
-    L.finish(860)
-    rocks(L, -10, 960, seed=73)
+    L.ground(-20, 900)
+    c = Course(L, 20)
+    c.rollers(2, 0.4, 7)
+    x = c.x
+    up = run(top, 20)
+    L.profile([(x, 0), (x + up, top), (x + up + 40, top)], name="Deck", bottom=0,
+              comment="A deck at the respawn height of this level's first checkpoint, ending in its kicker.")
+    L.checkpoint(x + up + 20, top,
+                 comment="Checkpoint 0 on the deck: a continue after it drops the bike 5 cm onto the deck.")
+    lip = L.kicker(x + up + 40, 2, 25, base=top)
+    L.profile([(lip, 0), (lip, top)], name="DeckWall", bottom=0)
+    c.x = L.landing(lip + 18, top, 30, deck=2) + 12
+    c.checkpoint()
+    c.rollers(3, 0.45, 7)
+    c.table(1.5, 10)
+    c.checkpoint()
+    c.kicker(3, 30, run_out=26)
+    c.valley(4, 10)
+    c.hill(8, 20, 10, 18)
+    c.checkpoint()
+    c.ledge(2, 12)
+    c.rollers(4, 0.45, 7)
+    c.stairs(3, 3)
+    c.checkpoint()
+    c.table(2, 12)
+    c.hill(5, 18, 8, 18)
+    c.rollers(3, 0.4, 7)
+    c.checkpoint()
+    c.pit_jump(2.5, 25, 12)
+    c.ledge(3, 10)
+    c.rollers(3, 0.45, 7)
+    L.finish(round(c.x + 10))
+    rocks(L, -10, c.x + 60, seed=73)
 
 
 @level(22, "Oasis Gate", "The switch is in the hollow.")
 def oasis_gate(L):
-    L.ground(-20, 1180, material="Sand")
-    L.coin(30, 1.1, count=2, step=(4, 0))
-    L.table(60, 2.5, 18, 20, 18, material="Sand")
-    L.checkpoint(130)
-    L.speed_zone(150, 12)
-    L.hill(190, 12, 20, 28, 18, material="Sand", name="Dune")
-    L.coin(240, 13.1)
-    L.checkpoint(320)
-    L.valley(340, 4, 14, 40, 14, material="Sand", name="Hollow")
-    L.water(375, z=7)
-    L.switch(372, -4, barrier_x=386, barrier_y=-4)
-    L.coin(360, -2.9, count=2, step=(4, 0))
-    L.kicker(440, 2.5, 25)
-    L.checkpoint(520)
-    L.bumps(540, 3, 0.5, 14, material="Sand")
-    L.table(620, 3, 20, 30, 20, material="Sand")
-    L.hill(720, 9, 18, 30, 16, material="Sand", name="Dune")
-    L.checkpoint(860)
-    L.coin(880, 1.1, count=2, step=(4, 0))
-    L.kicker(920, 2, 25)
-    L.finish(1030)
-    desert(L, -10, 1160, seed=79)
+    L.ground(-20, 1100, material="Sand")
+    c = Course(L, 20, material="Sand")
+    c.coins(2, 4)
+    c.rollers(3, 0.4, 7)
+    c.table(2.5, 14, coins=1)
+    c.checkpoint()
+    c.speed(12, gap=20)
+    c.hill(10, 20, 12, 18)
+    c.coins(1)
+    c.rollers(3, 0.45, 7)
+    c.checkpoint()
+    x = c.x
+    L.valley(x, 4, 14, 40, 14, material="Sand", name="Hollow")
+    L.water(x + 32, z=7)
+    L.switch(x + 24, -4, barrier_x=x + 42, barrier_y=-4)
+    L.coin(x + 20, -2.9, count=2, step=(4, 0))
+    c.x = x + 2 * run(4, 14) + 40 + 12
+    c.kicker(2.5, 25, run_out=26)
+    c.stairs(3, 3)
+    c.checkpoint()
+    c.rollers(4, 0.45, 7)
+    c.table(3, 16, up=18, down=18, coins=1)
+    c.ledge(2, 12)
+    c.checkpoint()
+    c.hill(8, 18, 12, 16)
+    c.valley(3, 12)
+    c.coins(2, 4)
+    c.rollers(3, 0.45, 7)
+    c.kicker(2, 25, run_out=26)
+    c.table(1.5, 10)
+    c.checkpoint()
+    c.hill(12, 20, 14, 18)
+    c.rollers(4, 0.45, 7)
+    c.stairs(3, 3)
+    L.finish(round(c.x + 10))
+    desert(L, -10, c.x + 60, seed=79)
 
 
 @level(23, "Mesa", "A checkpoint tops the mesa.")
 def mesa(L):
     top = deck_height(23)
-    L.ground(-20, 440, material="Sand")
-    L.coin(20, 1.1, count=2, step=(4, 0))
-    L.profile([(40, 0), (40 + run(top, 20), top), (140, top), (140 + run(top, 25), 0)], material="Rock", name="Mesa",
-              smooth=2, comment="The mesa's top is at the respawn height of this level's first checkpoint.")
-    L.checkpoint(90, top, comment="Checkpoint 0 on the mesa: a continue after it drops the bike 5 cm onto the top.")
-    L.coin(110, top + 1.1)
-    L.checkpoint(190)
-    L.kicker(215, 3, 30)
-    L.checkpoint(290)
-    L.coin(310, 1.1)
-    L.hill(330, 4, 16, 10, 16, material="Rock", name="Butte")
-    L.finish(390)
-    rocks(L, -10, 420, seed=83, material="Sand")
+    L.ground(-20, 480, material="Sand")
+    c = Course(L, 15, material="Rock")
+    c.coins(2, 4)
+    c.rollers(2, 0.4, 7)
+    x = c.x
+    up = run(top, 20)
+    L.profile([(x, 0), (x + up, top), (x + up + 70, top), (x + up + 70 + run(top, 16), 0)], material="Rock",
+              name="Mesa", smooth=4, comment="The mesa's top is at the respawn height of this level's first checkpoint.")
+    L.checkpoint(x + up + 14, top, comment="Checkpoint 0 on the mesa: a continue after it drops the bike 5 cm onto the top.")
+    L.bumps(x + up + 24, 3, 0.4, 7, base=top, material="Rock")
+    L.coin(x + up + 52, top + 1.1)
+    c.x = x + up + 70 + run(top, 16) + 24
+    c.checkpoint()
+    c.kicker(3, 30, run_out=26)
+    c.coins(1)
+    c.ledge(2, 10)
+    c.checkpoint()
+    c.rollers(3, 0.45, 7)
+    c.hill(4, 16, 8, 16)
+    c.coins(1)
+    c.stairs(3, 3)
+    L.finish(round(c.x + 10))
+    rocks(L, -10, c.x + 60, seed=83, material="Sand")
 
 
 @level(24, "Canyon", "Pits of mines: jump them all.")
 def canyon(L):
-    L.ground(-20, 1180, material="Rock", holes=[(82, 94, 6), (288, 302, 6), (548, 563, 6), (848, 862, 6)])
-    L.speed_zone(20, 12)
-    L.kicker(70, 2.5, 25)
-    L.mine(83, -6, count=8, step=1.4)
-    L.checkpoint(140)
-    L.hill(160, 6, 20, 20, 20, material="Rock", name="Ridge")
-    L.checkpoint(240)
-    L.kicker(275, 3, 30)
-    L.mine(289, -6, count=9, step=1.5)
-    L.checkpoint(360)
-    L.hill(390, 14, 22, 25, 20, material="Rock", name="Ridge")
-    L.checkpoint(510)
-    L.kicker(535, 3, 30)
-    L.mine(549, -6, count=10, step=1.5)
-    L.checkpoint(620)
-    L.bumps(640, 3, 0.5, 14, material="Rock")
-    L.valley(700, 6, 16, 25, 16, material="Rock", name="Gully")
-    L.checkpoint(800)
-    L.kicker(835, 3, 30)
-    L.mine(849, -6, count=9, step=1.5)
-    L.hill(900, 8, 20, 20, 20, material="Rock", name="Ridge")
-    L.finish(1020)
-    rocks(L, -10, 1160, seed=89)
+    L.ground(-20, 1100, material="Rock")
+    c = Course(L, 20, material="Rock")
+    c.speed(12, gap=20)
+    c.pit_jump(2.5, 25, 12, depth=6, mines=6)
+    c.rollers(3, 0.45, 7)
+    c.checkpoint()
+    c.hill(6, 20, 10, 20)
+    c.pit_jump(3, 30, 14, depth=6, mines=7)
+    c.ledge(2, 10)
+    c.checkpoint()
+    c.pair(3, 30, 16, land_h=2.5, depth=6, mines=8)
+    c.valley(4, 10)
+    c.rollers(4, 0.45, 7)
+    c.checkpoint()
+    c.pit_jump(3, 30, 15, depth=6, mines=8)
+    c.hill(10, 22, 12, 20)
+    c.stairs(4.5, 3)
+    c.checkpoint()
+    c.pair(3, 30, 17, land_h=2.5, depth=6, mines=8)
+    c.rollers(3, 0.45, 7)
+    c.table(2, 12)
+    c.pit_jump(3, 30, 15, depth=6, mines=8)
+    c.checkpoint()
+    c.hill(8, 20, 12, 20)
+    c.pit_jump(2.5, 25, 13, depth=6, mines=6)
+    c.rollers(4, 0.45, 7)
+    c.ledge(3, 10)
+    L.finish(round(c.x + 10))
+    rocks(L, -10, c.x + 60, seed=89)
     L.ball_pit(200, z=9)
 
 
 @level(25, "Sky Bridge", "Cross the bridge flat out.")
 def sky_bridge(L):
-    L.ground(-20, 1060, holes=[(250, 330, 10)])
-    L.coin(25, 1.1, count=2, step=(3, 0))
-    L.speed_zone(45, 12)
-    L.profile([(80, 0), (102, 8), (250, 8)], name="Ramp", smooth=2)
-    L.pipe(150, 8)
-    L.coin(200, 9.1)
-    L.profile([(250, -10), (250, 8), (330, 8), (330, -10)], name="Bridge", bottom=-10,
-              comment="The bridge over the gorge.")
-    L.coin(290, 9.1)
-    L.profile([(330, 8), (360, 0)], name="Down", bottom=0)
-    L.checkpoint(390)
-    L.kicker(420, 3, 30)
-    L.checkpoint(510)
-    L.coin(530, 1.1)
-    L.table(560, 2, 15, 20, 15)
-    L.hill(640, 10, 20, 30, 18, name="Hill")
-    L.checkpoint(760)
-    L.bumps(780, 3, 0.5, 14)
-    L.kicker(850, 2.5, 25)
-    L.finish(960)
-    meadow(L, -10, 1040, seed=97)
+    c = Course(L, 25)
+    c.coins(2, 3)
+    c.speed(12, gap=20)
+    x = c.x
+    hi = 8
+    L.profile([(x, 0), (x + run(hi, 20), hi), (x + run(hi, 20) + 60, hi)], name="Ramp", smooth=2)
+    L.pipe(x + run(hi, 20) + 8, hi)
+    L.bumps(x + run(hi, 20) + 30, 3, 0.4, 7, base=hi)
+    a = x + run(hi, 20) + 60
+    b = a + 80
+    L.coin(a - 8, hi + 1.1)
+    L.profile([(a, -10), (a, hi), (b, hi), (b, -10)], name="Bridge", bottom=-10, comment="The bridge over the gorge.")
+    L.bumps(a + 20, 3, 0.4, 7, base=hi)
+    L.coin(a + 50, hi + 1.1)
+    L.profile([(b, hi), (b + run(hi, 15), 0)], name="Down", bottom=0)
+    L.ground(-20, 1100, holes=[(a, b, 10)])
+    c.x = b + run(hi, 15) + 12
+    c.checkpoint()
+    c.kicker(3, 30, run_out=26)
+    c.coins(1)
+    c.rollers(3, 0.45, 7)
+    c.checkpoint()
+    c.table(2, 14)
+    c.hill(8, 20, 10, 18)
+    c.ledge(2, 10)
+    c.checkpoint()
+    c.rollers(4, 0.45, 7)
+    c.pit_jump(2.5, 25, 12, mines=6)
+    c.stairs(3, 3)
+    c.valley(3, 10, gap=20)
+    c.coins(1)
+    c.table(1.5, 10)
+    c.checkpoint()
+    c.hill(10, 20, 14, 18)
+    c.rollers(4, 0.45, 7)
+    c.ledge(3, 10)
+    c.pit_jump(3, 30, 14, mines=7)
+    c.rollers(3, 0.45, 7)
+    L.finish(round(c.x + 10))
+    meadow(L, -10, c.x + 60, seed=97)
 
 
 @level(26, "Towers", "A checkpoint tops the tower.")
 def towers(L):
     top = deck_height(26)
-    L.ground(-20, 1160)
-    L.coin(25, 1.1, count=2, step=(3, 0))
-    L.chain(40)
-    L.profile([(60, 0), (60 + run(top, 20), top), (140, top), (140 + run(top, 20), 0)], name="Tower", smooth=2,
+    L.ground(-20, 1100)
+    c = Course(L, 20)
+    c.coins(2, 3)
+    c.chain()
+    x = c.x
+    up = run(top, 20)
+    L.profile([(x, 0), (x + up, top), (x + up + 40, top), (x + up + 40 + run(top, 14), 0)], name="Tower", smooth=4,
               comment="A tower whose top is at the respawn height of this level's first checkpoint.")
-    L.checkpoint(100, top, comment="Checkpoint 0 on the tower: a continue after it drops the bike 5 cm onto it.")
-    L.coin(120, top + 1.1)
-    L.checkpoint(200)
-    L.speed_zone(220, 12)
-    L.kicker(260, 3, 30)
-    L.checkpoint(340)
-    L.coin(360, 1.1)
-    L.profile([(390, 0), (390 + run(12, 22), 12), (450, 12), (450 + run(12, 20), 0)], name="Tower", smooth=2)
-    L.coin(440, 13.1)
-    L.checkpoint(540)
-    L.table(560, 3, 20, 20, 20)
-    L.profile([(640, 0), (640 + run(6, 20), 6), (680, 6), (680 + run(6, 20), 0)], name="Tower", smooth=2)
-    L.bumps(720, 3, 0.5, 14)
-    L.checkpoint(800)
-    L.kicker(830, 3, 30)
-    L.profile([(900, 0), (900 + run(10, 22), 10), (960, 10), (960 + run(10, 20), 0)], name="Tower", smooth=2)
-    L.valley(1010, 5, 16, 20, 16, name="Moat")
-    L.finish(1110)
-    meadow(L, -10, 1140, seed=101)
+    L.checkpoint(x + up + 12, top, comment="Checkpoint 0 on the tower: a continue after it drops the bike 5 cm onto it.")
+    L.coin(x + up + 28, top + 1.1)
+    c.x = x + up + 40 + run(top, 14) + 24
+    c.rollers(3, 0.3, 7)
+    c.checkpoint()
+    c.speed(12, gap=20)
+    c.kicker(3, 30, run_out=26)
+    c.coins(1)
+    c.rollers(3, 0.45, 7)
+    c.checkpoint()
+    c.hill(12, 22, 14, 20)
+    c.coins(1)
+    c.stairs(4.5, 3)
+    c.ledge(2, 10)
+    c.checkpoint()
+    c.table(2, 12)
+    c.hill(6, 20, 10, 20)
+    c.rollers(4, 0.45, 7)
+    c.checkpoint()
+    c.kicker(3, 30, run_out=26)
+    c.hill(10, 22, 12, 20)
+    c.valley(4, 10, gap=20)
+    c.coins(1)
+    c.ledge(1.5, 10)
+    c.checkpoint()
+    c.pit_jump(2.5, 25, 12, mines=6)
+    c.rollers(3, 0.45, 7)
+    c.ledge(2, 10)
+    L.finish(round(c.x + 10))
+    meadow(L, -10, c.x + 60, seed=101)
 
 
 @level(27, "Mine Mountain", "Mines ring the coin mountain.")
 def mine_mountain(L):
-    L.ground(-20, 660, material="Rock")
-    L.coin(20, 1.1, count=3)
-    e = L.kicker(45, 2, 25)
-    L.mine(e + 8, count=3, step=1.6)
-    L.checkpoint(90)
-    L.profile([(110, 0), (110 + run(12, 22), 12), (175, 12), (175 + run(12, 20), 0)], material="Rock", name="Mountain",
-              smooth=3)
-    L.coin(152, 13.1, count=3, step=(4, 0))
-    e = L.kicker(220, 2, 25)
-    L.mine(e + 8, count=3, step=1.6)
-    L.checkpoint(265)
-    L.table(285, 2, 15, 10, 15, material="Rock")
-    L.coin(295, 3.1)
-    L.checkpoint(330)
-    L.kicker(355, 3, 30)
-    L.mine(375, count=4, step=1.6)
-    L.checkpoint(430)
-    L.coin(450, 1.1, count=3)
-    L.finish(490)
-    rocks(L, -10, 640, seed=103)
+    L.ground(-20, 520, material="Rock")
+    c = Course(L, 15, material="Rock")
+    c.coins(3)
+    c.kicker(2, 25, run_out=26, mines=3)
+    c.checkpoint()
+    x = c.x
+    hi = 10
+    L.profile([(x, 0), (x + run(hi, 22), hi), (x + run(hi, 22) + 36, hi), (x + run(hi, 22) + 36 + run(hi, 20), 0)],
+              material="Rock", name="Mountain", smooth=3)
+    L.coin(x + run(hi, 22) + 6, hi + 1.1, count=4, step=(6, 0))
+    c.x = x + run(hi, 22) + 36 + run(hi, 20) + 12
+    c.pit_jump(3, 30, 14, mines=7)
+    c.coins(1)
+    c.checkpoint()
+    c.table(2, 10, coins=1)
+    c.kicker(3, 30, run_out=26, mines=5)
+    c.checkpoint()
+    c.coins(2, 3)
+    c.rollers(3, 0.45, 7)
+    c.pit_jump(2.5, 25, 12, mines=6)
+    c.coins(1)
+    L.finish(round(c.x + 10))
+    rocks(L, -10, c.x + 60, seed=103)
 
 
 @level(28, "Summit", "A checkpoint at the summit.")
 def summit(L):
     top = deck_height(28)
-    L.ground(-20, 1200, material="Rock")
-    L.speed_zone(20, 12)
-    L.profile([(60, 0), (90, 8), (120, top), (200, top), (236, top - 8), (280, 0)], material="Rock",
-              name="Mountain", smooth=2, comment="The summit is at the respawn height of this level's first checkpoint.")
-    L.checkpoint(160, top, comment="Checkpoint 0 at the summit: a continue after it drops the bike 5 cm onto it.")
-    L.switch(320, barrier_x=340)
-    L.checkpoint(370)
-    L.kicker(400, 3, 30)
-    L.checkpoint(480)
-    L.table(500, 3, 20, 20, 20)
-    L.valley(580, 6, 16, 20, 16, material="Rock", name="Gully")
-    L.hill(660, 12, 20, 25, 18, material="Rock", name="Ridge")
-    L.checkpoint(790)
-    L.bumps(810, 3, 0.5, 14, material="Rock")
-    L.hill(880, 7, 18, 30, 16, material="Rock", name="Ridge")
-    L.finish(1040)
-    rocks(L, -10, 1180, seed=107)
+    L.ground(-20, 1100, material="Rock")
+    c = Course(L, 20, material="Rock")
+    c.speed(12, gap=20)
+    x = c.x
+    pts = [(x, 0), (x + 30, 8), (x + 60, top), (x + 110, top), (x + 146, top - 8), (x + 190, 0)]
+    L.profile(pts, material="Rock", name="Mountain", smooth=2,
+              comment="The summit is at the respawn height of this level's first checkpoint.")
+    L.checkpoint(x + 80, top, comment="Checkpoint 0 at the summit: a continue after it drops the bike 5 cm onto it.")
+    L.bumps(x + 86, 3, 0.4, 7, base=top, material="Rock")
+    c.x = x + 190 + 12
+    c.switch()
+    c.checkpoint()
+    c.kicker(3, 30, run_out=26)
+    c.rollers(3, 0.45, 7)
+    c.checkpoint()
+    c.pair(2.5, 25, 10, land_h=2)
+    c.valley(5, 10)
+    c.hill(12, 22, 12, 20)
+    c.checkpoint()
+    c.stairs(4.5, 3)
+    c.rollers(4, 0.45, 7)
+    c.ledge(2, 10)
+    c.checkpoint()
+    c.hill(7, 20, 10, 18)
+    c.table(2, 12)
+    c.rollers(3, 0.4, 7)
+    c.checkpoint()
+    c.hill(14, 22, 12, 20)
+    c.rollers(4, 0.45, 7)
+    L.finish(round(c.x + 10))
+    rocks(L, -10, c.x + 60, seed=107)
 
 
 @level(29, "Grand Finale", "Everything at once: go!")
 def grand_finale(L):
-    L.ground(-20, 1220, holes=[(527, 540, 4)])
-    L.coin(20, 1.1, count=2, step=(3, 0))
-    L.speed_zone(40, 12)
-    L.pipe(70)
-    L.checkpoint(100)
-    L.kicker(125, 3, 30)
-    L.checkpoint(210)
-    L.switch(225, barrier_x=240)
-    L.coin(255, 1.1)
-    L.hill(280, 12, 20, 28, 18, name="Hill")
-    L.checkpoint(400)
-    L.kicker(425, 3, 30)
-    L.checkpoint(500)
-    L.kicker(515, 2.5, 25)
-    L.mine(528, -4, count=8, step=1.5)
-    L.coin(580, 1.1)
-    L.chain(600)
-    L.coin(620, 1.1)
-    L.valley(650, 5, 15, 20, 15, name="Valley")
-    L.checkpoint(730)
-    L.bumps(750, 3, 0.5, 14)
-    L.hill(820, 9, 20, 30, 18, name="Hill")
-    L.checkpoint(940)
-    L.speed_zone(955, 12)
-    L.hill(990, 14, 22, 25, 20, name="Hill")
-    L.finish(1140)
-    meadow(L, -10, 1180, seed=109)
+    L.ground(-20, 1200)
+    c = Course(L, 20)
+    c.coins(2, 3)
+    c.speed(12, gap=20)
+    c.pipe()
+    c.checkpoint()
+    c.kicker(3, 30, run_out=26)
+    c.switch()
+    c.checkpoint()
+    c.coins(1)
+    c.hill(10, 20, 12, 18)
+    c.rollers(3, 0.45, 7)
+    c.checkpoint()
+    c.kicker(3, 30, run_out=26)
+    c.pit_jump(2.5, 25, 12, mines=6)
+    c.coins(1)
+    c.chain()
+    c.coins(1)
+    c.valley(4, 10)
+    c.checkpoint()
+    c.rollers(4, 0.45, 7)
+    c.hill(8, 20, 12, 18)
+    c.stairs(4.5, 3)
+    c.checkpoint()
+    c.speed(12, gap=20)
+    c.pair(3, 30, 16, land_h=2.5, mines=8)
+    c.ledge(2, 10)
+    c.table(1.5, 10)
+    c.checkpoint()
+    c.hill(14, 22, 14, 20)
+    c.rollers(4, 0.45, 7)
+    c.pit_jump(3, 30, 14, mines=7)
+    L.finish(round(c.x + 10))
+    meadow(L, -10, c.x + 60, seed=109)
     L.spinner(60, z=10)
     L.fan(160, z=7)
     L.water(300, z=9)
@@ -796,17 +1015,38 @@ def grand_finale(L):
 
 # ------------------------------------------------------------------ main --
 
-# The objectives by level index (coins, seconds, front flip, back flip), as the
-# game applies them; used for the sheet's labels and the README table.
-OBJECTIVES = [
-    (5, 0, 0, 0), (0, 61, 0, 0), (8, 0, 1, 0), (3, 80, 0, 0), (5, 0, 0, 1), (0, 80, 1, 1), (7, 100, 0, 0),
-    (0, 100, 1, 1), (4, 0, 0, 1), (0, 100, 0, 0), (5, 100, 1, 0), (5, 90, 0, 0), (10, 0, 0, 1), (0, 100, 1, 0),
-    (5, 100, 1, 1), (0, 100, 1, 1), (5, 0, 0, 0), (0, 61, 0, 0), (8, 0, 1, 0), (3, 80, 0, 0), (5, 0, 0, 1),
-    (0, 80, 1, 1), (7, 100, 0, 0), (4, 0, 0, 1), (0, 100, 0, 0), (5, 100, 1, 0), (5, 100, 0, 0), (10, 0, 0, 1),
-    (0, 100, 1, 0), (5, 100, 1, 1),
-]
-FIRST_TITLE = "First Ride"  # Level_0.json is made by hand
+class LevelError(Exception):
+    """A level description that breaks a rule; the message names the level."""
 
+
+RULES_CPP = os.path.join(TOP, "game", "play", "rules.cpp")
+
+
+def read_rules(path=RULES_CPP):
+    """The game's objective table and fixed respawns, read from the game's
+    own source so the builder and the game cannot disagree: OBJECTIVES by
+    level index (coins, seconds, front flip, back flip) and FIXED_RESPAWN
+    {index: (dx, height of the bike's root)} for the first checkpoint."""
+    with open(path) as f:
+        src = f.read()
+    table = re.search(r"kObjectives\{\{(.*?)\}\};", src, re.S)
+    if not table:
+        raise LevelError(f"{path}: no kObjectives table")
+    rows = re.findall(r"\{\s*(\d+)\s*,\s*(\d+)\s*,\s*(true|false)\s*,\s*(true|false)\s*\}", table.group(1))
+    if len(rows) != 30:
+        raise LevelError(f"{path}: kObjectives has {len(rows)} rows, not 30")
+    objectives = [(int(c), int(t), int(f == "true"), int(b == "true")) for c, t, f, b in rows]
+    body = re.search(r"Respawn respawnOf\(.*?\n\}", src, re.S)
+    if not body:
+        raise LevelError(f"{path}: no respawnOf")
+    # the switch is on the level index (the "Levels" setting)
+    fixed = {int(n): (int(dx), int(y)) for n, dx, y in
+             re.findall(r"case (\d+):\s*return \{(-?\d+), (-?\d+)\};", body.group(0))}
+    return objectives, fixed
+
+
+OBJECTIVES, FIXED_RESPAWN = read_rules()
+FIRST_TITLE = "First Ride"  # Level_0.json is made by hand
 
 def objectives_text(index):
     coins, secs, front, back = OBJECTIVES[index]
@@ -828,7 +1068,6 @@ def title_of(index):
 
 def finish_x(index):
     """The finish line's x, read from the level file."""
-    import json
     with open(os.path.join(TOP, "content", "Levels", f"Level_{index}.json")) as f:
         node = json.load(f)
     stack = [node]
@@ -837,18 +1076,209 @@ def finish_x(index):
         if n.get("tag") == "FinishTrigger":
             return n["position"][0]
         stack += n.get("children", [])
-    raise SystemExit(f"Level_{index}: no finish")
+    raise LevelError(f"Level_{index}: no finish")
 
 
-def script_time(index):
-    """The finish time its winning script records in its header."""
-    import re
+def script_time(index, required=True):
+    """The finish time its winning script records in its header (None when
+    the script is missing and not `required`)."""
     path = os.path.join(TOP, "tests", "levels", f"Level_{index}.script")
+    if not required and not os.path.exists(path):
+        return None
     with open(path) as f:
         m = re.search(r"The finish comes ([0-9.]+) s after", f.read())
     if not m:
-        raise SystemExit(f"{path}: no finish time in its header")
+        raise LevelError(f"{path}: no finish time in its header")
     return float(m.group(1))
+
+
+# ------------------------------------------------------------------ rules --
+
+# Indexes whose tracks predate the flat-stretch and length rules; each leaves
+# this set when its track is rebuilt to them (every other rule holds for all).
+PENDING = {7, 8, 10, 12, 13, 14}
+
+FLAT_MAX = 40.0  # the longest flat stretch with nothing to ride
+UNTIMED_LENGTH = (250.0, 450.0)  # an untimed level's finish, metres from the start
+PROPS_DIR = os.path.join(TOP, "content", "Props")
+
+# Track props a rider meets on the ground (template -> x extent around its
+# position): they make a flat stretch something to ride.
+RIDDEN = {"Props/Mine": (-0.6, 0.6), "Props/Pipe": (-6, 6), "Props/Chain": (0, 8.5), "Props/Switch": (-1, 1),
+          "Props/Barrier": (-1, 1), "Props/MirrorFloor": (-12, 12), "Props/SeeSaw": (-6, 6)}
+
+
+def walk(node, path=""):
+    """Every node of a tree with its path of names."""
+    here = f"{path}/{node.get('name', '?')}"
+    yield node, here
+    for c in node.get("children", []):
+        yield from walk(c, here)
+
+
+def template_has(template, kind, seen=()):
+    """The path inside Props/<template> (through its own templates) of a
+    component of `kind`, or None."""
+    name = template.split("/", 1)[-1]
+    if name in seen:
+        raise LevelError(f"template {template} includes itself")
+    path = os.path.join(PROPS_DIR, f"{name}.json")
+    try:
+        with open(path) as f:
+            root = json.load(f)
+    except OSError as e:
+        raise LevelError(f"template {template}: {e.strerror}") from None
+    return node_has(root, kind, seen + (name,), template)
+
+
+def node_has(root, kind, seen=(), at=""):
+    for n, p in walk(root, at):
+        if any(c.get("type") == kind for c in n.get("components", [])):
+            return p
+        if "template" in n:
+            inner = template_has(n["template"], kind, seen)
+            if inner:
+                return f"{p} -> {inner}"
+    return None
+
+
+class Surface:
+    """The top of the riding ground (boxes and convex pieces of "Track")
+    along x, for the rule checks."""
+
+    def __init__(self, track):
+        self.boxes = []  # (x0, x1, top)
+        self.polys = []  # [(x, y), ...] of each convex piece
+        for n, _ in walk(track):
+            comps = n.get("components", [])
+            types = {c.get("type") for c in comps}
+            if "BoxCollider" in types and "scale" in n and not any(c.get("isTrigger") for c in comps):
+                if n.get("rotation"):
+                    continue
+                (x, y, _), (w, h, _) = n["position"], n["scale"]
+                self.boxes.append((x - w / 2, x + w / 2, y + h / 2))
+            for c in comps:
+                if c.get("type") == "ConvexCollider":
+                    pts = sorted({(p[0], p[1]) for p in c["points"]})
+                    self.polys.append(pts)
+
+    def top(self, x):
+        """The highest surface at x (None over a hole)."""
+        best = None
+        for x0, x1, t in self.boxes:
+            if x0 - 1e-6 <= x <= x1 + 1e-6 and (best is None or t > best):
+                best = t
+        for pts in self.polys:
+            xs = [p[0] for p in pts]
+            if not (min(xs) - 1e-6 <= x <= max(xs) + 1e-6):
+                continue
+            for i, (ax, ay) in enumerate(pts):
+                for bx, by in pts[i + 1:]:
+                    if abs(bx - ax) < 1e-9:
+                        y = max(ay, by) if abs(x - ax) < 1e-6 else None
+                    elif min(ax, bx) - 1e-6 <= x <= max(ax, bx) + 1e-6:
+                        y = ay + (by - ay) * (x - ax) / (bx - ax)
+                    else:
+                        y = None
+                    if y is not None and (best is None or y > best):
+                        best = y
+        return best
+
+
+def check(index, L, node):
+    """Raises LevelError when level `index` breaks one of the rules every
+    level keeps."""
+    def fail(msg):
+        raise LevelError(f"Level_{index} ({L.title}): {msg}")
+
+    track = node["children"][0]
+    if L.checkpoints < 2:
+        fail("fewer than two checkpoints")
+    if L.finish_x is None:
+        fail("no finish")
+    want_coins = OBJECTIVES[index][0]
+    if L.coins < want_coins:
+        fail(f"{L.coins} coins, fewer than its target of {want_coins}")
+    cps = [n for n in track["children"] if n.get("tag") == "CheckPoint"]
+    ids = [next(c["checkpoint_id"] for c in n["components"] if c["type"] == "CheckPoint") for n in cps]
+    xs = [n["position"][0] for n in cps]
+    if ids != list(range(len(cps))) or xs != sorted(xs):
+        fail(f"checkpoints out of order: ids {ids} at x {xs}")
+    if L.finish_x <= xs[-1]:
+        fail(f"checkpoint {len(xs) - 1} at x = {xs[-1]} is not before the finish at {L.finish_x}")
+    secs = OBJECTIVES[index][1]
+    lo, hi = UNTIMED_LENGTH
+    if not secs and not lo <= L.finish_x <= hi and index not in PENDING:
+        fail(f"an untimed level {L.finish_x:g} m long, not {lo:g} to {hi:g} m")
+
+    ground = Surface(track)
+
+    def level_at(what, x0, x1, want):
+        for k in range(int(round((x1 - x0) / 0.25)) + 1):
+            x = x0 + k * 0.25
+            y = ground.top(x)
+            if y is None or abs(y - want) > 1e-3:
+                fail(f"{what}: the ground's top at x = {x:g} is {'missing' if y is None else f'{y:g}'}, "
+                     f"not {want:g}")
+
+    level_at("the start", -1, 3, 0.0)
+    for k, n in enumerate(cps):
+        x, y = n["position"][0], n["position"][1]
+        if k == 0 and index in FIXED_RESPAWN:
+            dx, root = FIXED_RESPAWN[index]
+            want = deck_height(index)
+            if abs(y - want) > 1e-6:
+                fail(f"checkpoint 0 at height {y:g}, not on its respawn deck at {want:g}")
+            level_at("the respawn deck of checkpoint 0", x + dx, x + dx + 1.5, want)
+        else:
+            if abs(y) > 1e-6:
+                fail(f"checkpoint {k} at height {y:g}, not 0")
+            level_at(f"checkpoint {k}", x, x + 3, 0.0)
+
+    # The floor ends in a wall past the finish, and nothing lies beyond it.
+    walls = [n for n in track["children"] if n.get("name", "").startswith("EndWall")]
+    if not walls:
+        fail("the floor does not end in a wall")
+    wall_x = walls[-1]["position"][0]
+    if wall_x < L.finish_x + 30:
+        fail(f"the end wall at x = {wall_x:g} is too close to the finish at {L.finish_x:g}")
+    if any(x1 > wall_x + 1 for _, x1, _ in ground.boxes):
+        fail(f"the floor runs on past its end wall at x = {wall_x:g}")
+
+    # No long flat stretch without something to ride: the surface must
+    # change height, or a ridden prop or speed zone must lie on it.
+    busy = []
+    for n in track["children"]:
+        t = n.get("template")
+        if t in RIDDEN:
+            a, b = RIDDEN[t]
+            sx = n.get("scale", [1])[0]
+            busy.append((n["position"][0] + a * sx, n["position"][0] + b * sx))
+        elif n.get("tag") == "SpeedTriger":
+            size = next(c["size"] for c in n["components"] if c["type"] == "BoxCollider")
+            busy.append((n["position"][0] - size[0] / 2, n["position"][0] + size[0] / 2))
+    step = 0.5
+    run_from, prev = 0.0, ground.top(0.0)
+    x = step
+    while x <= L.finish_x + 1e-6 and index not in PENDING:
+        y = ground.top(x)
+        flat = y is not None and prev is not None and abs(y - prev) < 1e-4
+        if not flat or any(a <= x <= b for a, b in busy):
+            run_from = x
+        elif x - run_from > FLAT_MAX:
+            fail(f"a flat stretch of more than {FLAT_MAX:g} m with nothing to ride from x = {run_from:g}")
+        prev = y
+        x += step
+
+    spawner = node_has(node, "spawner")
+    if spawner:
+        fail(f"a ball spawner at {spawner} (keep spawners on the props level)")
+
+
+def medal_times(t):
+    """Gold, silver and bronze times from the winning run's time t: 3 % under
+    it, 15 % and 45 % over, on half seconds (gold down, the others up)."""
+    return math.floor(t * 0.97 * 2) / 2, math.ceil(t * 1.15 * 2) / 2, math.ceil(t * 1.45 * 2) / 2
 
 
 def build(index):
@@ -856,17 +1286,15 @@ def build(index):
     L = Level(index, title, "")
     fn(L)
     L.comment = f"Level {index + 1}, \"{title}\". {hint}"
-    assert L.checkpoints >= 2, f"level {index}: fewer than two checkpoints"
-    assert L.finish_x is not None, f"level {index}: no finish"
-    assert L.coins >= OBJECTIVES[index][0], f"level {index}: {L.coins} coins, fewer than its target"
-    cps = [n["position"] for n in L.track if n.get("tag") == "CheckPoint"]
-    assert [p[0] for p in cps] == sorted(p[0] for p in cps), f"level {index}: checkpoints out of track order"
-    assert L.finish_x > cps[-1][0], f"level {index}: a checkpoint after the finish"
-    for k, p in enumerate(cps):
-        fixed = k == 0 and index in FIXED_RESPAWN
-        want = deck_height(index) if fixed else 0
-        assert abs(p[1] - want) < 1e-6, f"level {index}: checkpoint {k} at height {p[1]}, not {want}"
-    return L
+    node = L.json()
+    check(index, L, node)
+    t = script_time(index, required=False)
+    if t is not None:
+        gold, silver, bronze = medal_times(t)
+        node = {"name": node["name"], "comment": node["comment"],
+                "components": [{"type": "MedalTimes", "gold": gold, "silver": silver, "bronze": bronze}],
+                "children": node["children"]}
+    return L, node
 
 
 def main(argv):
@@ -884,15 +1312,27 @@ def main(argv):
             print(f"| {index + 1} | {title_of(index)} | {objectives_text(index)} | {finish_x(index):g} m | "
                   f"{t:.1f} s{left} |")
         return
+    out = os.path.join(TOP, "content", "Levels")
+    if argv[:1] == ["--out"]:
+        if len(argv) < 2:
+            raise SystemExit("usage: build_levels.py --out DIR [INDEX ...]")
+        out = argv[1]
+        argv = argv[2:]
+        os.makedirs(out, exist_ok=True)
     wanted = [int(a) for a in argv] or sorted(LEVELS)
     for index in wanted:
-        L = build(index)
-        path = os.path.join(TOP, "content", "Levels", f"Level_{index}.json")
-        with open(path, "w") as f:
-            f.write(dump(L.json()))
+        if index not in LEVELS:
+            raise SystemExit(f"build_levels.py: no level index {index}")
+    for index in wanted:
+        L, node = build(index)
+        with open(os.path.join(out, f"Level_{index}.json"), "w") as f:
+            f.write(dump(node))
         print(f"Level_{index}: {L.title}, {L.coins} coins, {L.checkpoints} checkpoints, finish at x = {L.finish_x}, "
               f"props: {', '.join(sorted(L.props))}")
 
 
 if __name__ == "__main__":
-    main(sys.argv[1:])
+    try:
+        main(sys.argv[1:])
+    except LevelError as e:
+        raise SystemExit(f"build_levels.py: {e}")
