@@ -18,6 +18,16 @@
 
 int main(int argc, char** argv) {
   using namespace rf;
+#ifdef __ANDROID__
+  // Nothing reads stderr on Android: the log goes to logcat through SDL.
+  log::addSink([](log::Level level, const std::string& line) {
+    SDL_LogPriority p = level == log::Level::Error     ? SDL_LOG_PRIORITY_ERROR
+                        : level == log::Level::Warning ? SDL_LOG_PRIORITY_WARN
+                        : level == log::Level::Info    ? SDL_LOG_PRIORITY_INFO
+                                                       : SDL_LOG_PRIORITY_DEBUG;
+    SDL_LogMessage(SDL_LOG_CATEGORY_APPLICATION, p, "%s", line.c_str());
+  });
+#endif
   std::vector<std::string> args(argv + 1, argv + argc);
   std::string error;
   auto opts = app::parse(args, error);

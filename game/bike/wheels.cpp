@@ -57,7 +57,8 @@ void SpeedTrigger::onTriggerStay(const Contact&) {
 void SpeedTrigger::onTriggerExit(const Contact&) {
   if (Moto_Controller* mc = Moto_Controller::Instant.get()) {
     mc->speed = 48;
-    mc->accelerate = false;
+    // The drive goes back to normal; the throttle is what the player holds.
+    mc->accelerate = mc->throttleHeld();
   }
 }
 

@@ -213,6 +213,9 @@ void GameController::HideLevelText(const std::string& text) {
 }
 
 void GameController::GamePaused() {
+  // A crash or the finish during the "GAME PAUSED" notice: the result
+  // panels come, no pause menu.
+  if (islevelfinish) return;
   if (LevelText) LevelText->object().setActive(false);
   show(PausePanel, true);
 }
@@ -292,6 +295,8 @@ void GameController::onPause() {
   if (AudioSource* e = engineSound()) e->pause();
   show(Bike.get(), false);
   settings().setString(keys::LevelPaused, "Yes");
+  // The countdown stands still until Resume, as it does after a crash.
+  if (LevelTask* lt = LevelTask::Instant.get()) lt->CorotinePaused = true;
 }
 
 void GameController::onResume() {
@@ -304,6 +309,7 @@ void GameController::onResume() {
   show(GamePlay, true);
   show(Bike.get(), true);
   if (AudioSource* e = engineSound()) e->unPause();
+  if (LevelTask* lt = LevelTask::Instant.get()) lt->CorotinePaused = false;
 }
 
 void GameController::onRestart() {

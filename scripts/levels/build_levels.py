@@ -134,22 +134,26 @@ def dune_dash(L):
     L.spinner(470, z=12)
 
 
-@level(2, "Mirror Yard", "Lean forward off the tower.")
+@level(2, "Mirror Yard", "Front flip over the mirror.")
 def mirror_yard(L):
-    L.ground(-20, 330, material="DarkGrey", mirror=(16, 40))
-    L.mirror(16, length=24)
-    L.coin(20, 1.1, count=5)
-    L.pipe(62)
-    L.checkpoint(92)
+    L.ground(-20, 400, material="DarkGrey", mirror=(190, 230))
+    L.coin(15, 1.1, count=4)
+    L.bumps(35, 2, 0.4, 8, material="Metal")
+    L.pipe(70)
+    L.table(90, 1.2, 12, 10, 12, material="Metal")
+    L.coin(97, 2.3, count=3, step=(3, 0))
+    L.checkpoint(125)
     deck = 2.5
-    L.profile([(110, 0), (110 + run(deck, 20), deck), (155, deck), (155, 0)], material="Metal", name="Tower",
-              comment="A ramp tower: up to a deck with the kicker at its end and a sheer drop behind.")
-    L.kicker(155 - 11.196, 3, 30, base=deck)
-    L.checkpoint(225)
-    L.table(245, 1.2, 12, 12, 12, material="Metal")
-    L.coin(252, 2.3, count=3, step=(3, 0))
-    L.finish(295)
-    yard(L, -10, 310, seed=5)
+    L.profile([(135, 0), (135 + run(deck, 20), deck), (180, deck), (180, 0)], material="Metal", name="Tower",
+              smooth=1.5, comment="A ramp tower: up to a deck with the kicker at its end and a sheer drop behind.")
+    L.kicker(180 - 11.196, 3, 30, base=deck)
+    L.mirror(190, length=40)
+    L.checkpoint(245)
+    L.bumps(255, 3, 0.5, 10, material="Metal")
+    L.coin(292, 1.1, count=2, step=(3, 0))
+    L.hill(305, 2, 12, 6, 12, material="Metal", name="Crate")
+    L.finish(345)
+    yard(L, -10, 380, seed=5)
 
 
 @level(3, "Domino Dunes", "Tip every domino row.")
@@ -184,43 +188,60 @@ def domino_dunes(L):
     desert(L, -10, 880, seed=7)
 
 
-@level(4, "Fan Kicker", "Lean back off the dock.")
+@level(4, "Fan Kicker", "Lean back off the dock kicker.")
 def fan_kicker(L):
-    L.ground(-20, 270, material="DarkGrey")
-    L.coin(18, 1.1, count=5)
-    L.checkpoint(55)
+    L.ground(-20, 380, material="DarkGrey")
+    L.coin(15, 1.1, count=5)
+    L.bumps(35, 2, 0.4, 8, material="Metal")
+    L.table(62, 1.5, 15, 10, 15, material="Metal")
+    L.checkpoint(100)
     dock = 0.8
-    L.profile([(65, 0), (65 + run(dock, 15), dock), (110, dock), (110, 0)], material="Metal", name="Dock",
-              comment="A loading dock with the kicker at its end.")
-    L.kicker(110 - 11.196, 3, 30, base=dock)
-    L.mine(118, count=4, step=1.5)
-    L.checkpoint(175)
-    L.table(193, 1, 10, 8, 10, material="Metal")
-    L.finish(235)
-    yard(L, -10, 250, seed=2)
+    L.profile([(110, 0), (110 + run(dock, 15), dock), (150, dock), (150, 0)], material="Metal", name="Dock", smooth=1.5,
+              comment="A loading dock with the kicker at its end and a sheer drop behind.")
+    L.kicker(150 - 11.196, 3, 30, base=dock)
+    L.mine(157, count=5, step=1.5)
+    L.bumps(190, 3, 0.5, 10, material="Metal")
+    L.checkpoint(235)
+    L.table(245, 1, 10, 8, 10, material="Metal")
+    L.coin(256, 2.1)
+    L.hill(285, 3, 14, 6, 14, material="Metal", name="Crate")
+    L.finish(330)
+    yard(L, -10, 360, seed=2)
     L.fan(40, z=7)
-    L.fan(130, z=6)
+    L.fan(145, z=6)
+    L.fan(250, z=7)
 
 
-@level(5, "Switchback", "Ride over the switch first.")
+@level(5, "Switchback", "The switch opens the wall ahead.")
 def switchback(L):
-    L.ground(-20, 780)
-    L.speed_zone(16, 12)
-    L.kicker(55, 3, 30)
-    L.checkpoint(125)
+    L.ground(-20, 820)
+    L.bumps(20, 2, 0.4, 8)
+    dock = 0.8
+    L.profile([(50, 0), (50 + run(dock, 15), dock), (90, dock), (90, 0)], name="Dock", smooth=1.5,
+              comment="A dock with the back-flip kicker at its end.")
+    L.kicker(90 - 11.196, 3, 30, base=dock)
+    L.landing(107, 3.8, 28, deck=6, name="Landing")
+    L.bumps(125, 2, 0.4, 8)
+    L.checkpoint(160)
     s = run(3, 20)
-    L.profile([(150, 0), (150 + s, 3), (168, 3), (168 + s, 6), (186, 6), (186 + s, 9), (215, 9), (215 + run(9, 20), 0)],
-              name="Steps", comment="Three steps up and a long way down.")
-    L.switch(262, barrier_x=277)
-    L.kicker(305, 3, 30)
-    L.checkpoint(380)
-    L.hill(405, 5, 16, 16, 16, name="Hill")
-    L.bumps(470, 2, 0.5, 14)
-    L.checkpoint(520)
-    L.valley(540, 4, 14, 20, 14, name="Valley")
-    L.hill(620, 8, 18, 20, 16, name="Hill")
-    L.finish(720)
-    meadow(L, -10, 760, seed=11)
+    L.profile([(170, 0), (170 + s, 3), (188, 3), (188 + s, 6), (206, 6), (206 + s, 9), (235, 9), (235 + run(9, 20), 0)],
+              name="Steps", smooth=2, comment="Three steps up and a long way down.")
+    L.switch(285, barrier_x=300)
+    L.hill(320, 5, 16, 16, 16, name="Hill")
+    L.checkpoint(390)
+    deck = 4
+    L.profile([(400, 0), (400 + run(deck, 20), deck), (445, deck), (445, 0)], name="Tower", smooth=1.5,
+              comment="A tower with the front-flip kicker at its end.")
+    L.kicker(445 - 11.196, 3, 30, base=deck)
+    L.bumps(482, 3, 0.5, 10)
+    L.checkpoint(530)
+    L.table(545, 1.5, 15, 8, 15)
+    L.valley(580, 4, 14, 20, 14, name="Valley")
+    L.profile([(650, 0), (650 + run(6, 18), 6), (690, 6), (690, 4), (708, 4), (708, 2), (726, 2), (726, 0)],
+              name="Drops", smooth=2, comment="Up, then three drops of 2 m.")
+    L.bumps(745, 2, 0.4, 8)
+    L.finish(780)
+    meadow(L, -10, 800, seed=11)
 
 
 @level(6, "Oasis Trek", "Coins wait in every hollow.")
@@ -1075,7 +1096,7 @@ def script_time(index, required=True):
 
 # Indexes whose tracks predate the flat-stretch and length rules; each leaves
 # this set when its track is rebuilt to them (every other rule holds for all).
-PENDING = {2, 4, 5, 7, 8, 10, 12, 13, 14}
+PENDING = {7, 8, 10, 12, 13, 14}
 
 FLAT_MAX = 40.0  # the longest flat stretch with nothing to ride
 UNTIMED_LENGTH = (250.0, 450.0)  # an untimed level's finish, metres from the start

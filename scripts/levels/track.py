@@ -245,7 +245,8 @@ class Level:
         keep = self.track
         self.track = []
         if g["mirror"]:
-            assert not self.holes
+            if self.holes:
+                raise ValueError(f"level {self.index}: a mirror floor over pits or dips")
             self.add({"name": self.name("GroundCollider"),
                       "position": vec((x0 + x1) / 2, (top + FLOOR) / 2, 0), "scale": vec(x1 - x0, top - FLOOR, 2 * DEPTH),
                       "components": [{"type": "BoxCollider", "friction": 1}],
