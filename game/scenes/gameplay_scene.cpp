@@ -212,6 +212,10 @@ void buildHud(Object* play, GameController* gc, LevelTask* lt) {
   gc->scoreText = makeText(play, "scoreText", "0", kTopLeft, {120, -95}, {120, 44}, 32, Color::white(),
                            TextAnchor::MiddleLeft);
   gc->scoreText->outlineWidth = 2;
+  // Each coin counter says what it counts.
+  makeText(play, "LevelCoinsLabel", "coins to collect", kTopLeft, {105, -120}, {170, 20}, 17, kSoftText,
+           TextAnchor::MiddleLeft)
+      ->outlineWidth = 1;
 
   Image* front =
       makeImage(play, "FrontFImage", kTopLeft, {50, -160}, {60, 60}, Color::white(), Shape::RoundedRect);
@@ -240,13 +244,19 @@ void buildHud(Object* play, GameController* gc, LevelTask* lt) {
   gc->totalCoinsText = makeText(play, "totalCoinsText", "0", kTopRight, {-205, -40}, {130, 44}, 32,
                                 Color::white(), TextAnchor::MiddleLeft);
   gc->totalCoinsText->outlineWidth = 2;
+  makeText(play, "TotalCoinsLabel", "your coins", kTopRight, {-250, -68}, {120, 20}, 17, kSoftText,
+           TextAnchor::MiddleLeft)
+      ->outlineWidth = 1;
   dispatchButton(play, gcObj, "CoinsPlusButton", "+", kTopRight, {-120, -40}, {50, 50}, kGreen);
   Button* pause = dispatchButton(play, gcObj, "Pause", "", kTopRight, {-50, -40}, {64, 64}, kShade);
   makeImage(&pause->object(), "Icon", kCenter, {0, 0}, {30, 30}, Color::white(), Shape::Pause)
       ->setRaycastTarget(false);
 
-  gc->FlipSuccessText = makeText(play, "FlipSuccessText", "", kCenter, {0, 200}, {600, 70}, 48);
-  gc->FlipSuccessText->outlineWidth = 3;
+  // The flip's message: big, bold and in the middle of the picture, above
+  // the bike's line of sight, for the 2 s it is shown.
+  gc->FlipSuccessText = makeText(play, "FlipSuccessText", "", kCenter, {0, 130}, {900, 110}, 92);
+  gc->FlipSuccessText->fontStyle = FontStyle::Bold;
+  gc->FlipSuccessText->outlineWidth = 5;
   gc->FlipSuccessText->object().setActive(false);
 }
 
