@@ -30,6 +30,7 @@
 #include <utility>
 
 #include "engine/core/log.h"
+#include "engine/store/blobs.h"
 
 namespace fs = std::filesystem;
 
@@ -139,7 +140,7 @@ Result checkSchema(sqlite3* db, bool* hasTable) {
     std::string_view t = type ? type : "", n = name ? name : "";
     if (t == "table" && n == "settings")
       found = true;
-    else if (!(t == "index" && n == "sqlite_autoindex_settings_1"))
+    else if (!(t == "index" && n == "sqlite_autoindex_settings_1") && !BlobStore::ownsSchemaEntry(t, n))
       others = true;
   }
   if (rc != SQLITE_DONE) return readFailure(db, rc);
@@ -208,7 +209,8 @@ bool decodeRow(sqlite3_stmt* st, std::string* key, Settings::Value* value) {
 // Checks the file and reads every row. On a writable connection then sets
 // the journal mode and creates the table of an empty database; the checks come
 // first so that a file we reject is moved aside exactly as we found it.
-Result loadAll(sqlite3* db, bool writable, std::unordered_map<std::string, Settings::Value>* out) {
+Result loadAll(sqlite3* db, bool writable, std::unordered_map<std::string, Settings::Value>* out,
+               BlobStore::Map* blobs) {
   sqlite3_busy_timeout(db, kBusyTimeoutMs);
   // The full check, not the quick one: an index that disagrees with its table
   // reads fine and fails the first write. The database is a few pages long.
@@ -235,6 +237,7 @@ Result loadAll(sqlite3* db, bool writable, std::unordered_map<std::string, Setti
     }
     if (rc != SQLITE_DONE) return readFailure(db, rc);
   }
+  if (int rc = BlobStore::load(db, writable, blobs); rc != SQLITE_OK) return sqliteFailure(db, rc);
   if (!writable) return {};
 
   if (Result r = queryText(db, "PRAGMA journal_mode=WAL", &text); r.outcome != Outcome::Ok) return r;
@@ -268,7 +271,8 @@ std::string uriEscape(const std::string& path) {
 
 // Reads a database we may not write. A WAL database in a read-only directory
 // cannot create its shared-memory file; then it is read as immutable.
-Result loadReadOnly(const std::string& path, std::unordered_map<std::string, Settings::Value>* out) {
+Result loadReadOnly(const std::string& path, std::unordered_map<std::string, Settings::Value>* out,
+                    BlobStore::Map* blobs) {
   std::error_code ec;
   fs::path absolute = fs::absolute(path, ec);
   std::string uri = "file:" + uriEscape(ec ? path : absolute.string()) + "?mode=ro";
@@ -277,7 +281,7 @@ Result loadReadOnly(const std::string& path, std::unordered_map<std::string, Set
     sqlite3* db = nullptr;
     int rc = sqlite3_open_v2((uri + extra).c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
     out->clear();
-    r = rc == SQLITE_OK ? loadAll(db, false, out) : sqliteFailure(db, rc);
+    r = rc == SQLITE_OK ? loadAll(db, false, out, blobs) : sqliteFailure(db, rc);
     sqlite3_close(db);
     if (r.outcome != Outcome::Failed) break;
   }
@@ -321,7 +325,7 @@ struct Settings::Db {
   }
 
   static Result open(const std::string& path, std::unordered_map<std::string, Value>* out,
-                     std::unique_ptr<Db>* result) {
+                     BlobStore::Map* blobs, std::unique_ptr<Db>* result) {
     auto db = std::make_unique<Db>();
     db->path = path;
     int rc = sqlite3_open_v2(path.c_str(), &db->conn, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
@@ -329,7 +333,7 @@ struct Settings::Db {
     // Closing a rejected database must not checkpoint its WAL into it: both
     // are moved aside as they are.
     sqlite3_db_config(db->conn, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
-    if (Result r = loadAll(db->conn, true, out); r.outcome != Outcome::Ok) return r;
+    if (Result r = loadAll(db->conn, true, out, blobs); r.outcome != Outcome::Ok) return r;
     sqlite3_db_config(db->conn, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
     if ((rc = db->upsert.prepare(db->conn,
                                  "INSERT OR REPLACE INTO settings(key, type, ival, fval, sval) "
@@ -370,11 +374,12 @@ struct Settings::Db {
 
   // One transaction for the whole batch; nothing is written if any part fails.
   // Returns SQLITE_OK or the code of the statement that failed.
-  int write(const Changes& changes, bool deleteAll, std::string* error) {
+  int write(const Changes& changes, bool deleteAll, const BlobStore::Batch& blobs, std::string* error) {
     int rc = sqlite3_exec(conn, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
     if (rc == SQLITE_OK && deleteAll) rc = step(eraseAll.get());
     for (auto it = changes.begin(); rc == SQLITE_OK && it != changes.end(); ++it)
       rc = put(it->first, it->second);
+    if (rc == SQLITE_OK) rc = BlobStore::write(conn, blobs);
     if (rc == SQLITE_OK) rc = sqlite3_exec(conn, "COMMIT", nullptr, nullptr, nullptr);
     if (rc == SQLITE_OK) return rc;
     *error = sqlite3_errmsg(conn);
@@ -383,7 +388,7 @@ struct Settings::Db {
   }
 };
 
-Settings::Settings() = default;
+Settings::Settings() : blobs_(std::make_unique<BlobStore>()) {}
 Settings::~Settings() {
   close();
 }
@@ -450,6 +455,7 @@ void Settings::deleteKey(const std::string& key) {
 void Settings::deleteAll() {
   std::lock_guard lock(mutex_);
   values_.clear();
+  blobs_->clear();
   if (!tracking_) return;
   pending_.clear();
   pendingDeleteAll_ = true;
@@ -473,6 +479,7 @@ bool Settings::open(const std::string& directory) {
   const std::string path = (dir / kFileName).string();
 
   std::unordered_map<std::string, Value> loaded;
+  BlobStore::Map loadedBlobs;
   std::unique_ptr<Db> db;
   std::string memoryOnly;  // why nothing will be written
   if (ec) {
@@ -481,9 +488,10 @@ bool Settings::open(const std::string& directory) {
              access(dir.c_str(), W_OK | X_OK) != 0 || (exists && access(path.c_str(), R_OK | W_OK) != 0)) {
     memoryOnly = (access(dir.c_str(), W_OK | X_OK) != 0 ? dir.string() : path) + " is read-only";
     if (exists) {
-      Result r = loadReadOnly(path, &loaded);
+      Result r = loadReadOnly(path, &loaded, &loadedBlobs);
       if (r.outcome != Outcome::Ok) {
         loaded.clear();
+        loadedBlobs.clear();
         if (r.outcome == Outcome::Corrupt)
           log::error("settings database " + path + " is unreadable (" + r.reason +
                      "); it cannot be moved aside, starting with default settings");
@@ -492,10 +500,11 @@ bool Settings::open(const std::string& directory) {
       }
     }
   } else {
-    Result r = Db::open(path, &loaded, &db);
+    Result r = Db::open(path, &loaded, &loadedBlobs, &db);
     if (r.outcome == Outcome::Corrupt) {
       db.reset();
       loaded.clear();
+      loadedBlobs.clear();
       std::string error;
       std::string aside = moveAside(path, &error);
       if (aside.empty()) {
@@ -505,12 +514,13 @@ bool Settings::open(const std::string& directory) {
       } else {
         log::error("settings database " + path + " is unreadable (" + r.reason + "); moved it to " + aside +
                    ", starting with default settings");
-        r = Db::open(path, &loaded, &db);
+        r = Db::open(path, &loaded, &loadedBlobs, &db);
       }
     }
     if (r.outcome != Outcome::Ok && memoryOnly.empty()) {
       db.reset();
       loaded.clear();
+      loadedBlobs.clear();
       memoryOnly = "cannot open " + path + ": " + r.reason;
     }
   }
@@ -524,7 +534,11 @@ bool Settings::open(const std::string& directory) {
     if (db)
       for (const auto& [key, value] : values_) pending_.insert_or_assign(key, value);
     for (auto& [key, value] : loaded) values_.try_emplace(key, std::move(value));
-    if (!db) return false;
+    blobs_->merge(std::move(loadedBlobs));
+    if (!db) {
+      blobs_->dropPending();
+      return false;
+    }
     tracking_ = true;
     stop_ = false;
     path_ = path;
@@ -552,14 +566,16 @@ bool Settings::writePending() {
   if (!db_) return true;
   Changes batch;
   bool deleteAll;
+  BlobStore::Batch blobBatch;
   {
     std::lock_guard lock(mutex_);
-    if (pending_.empty() && !pendingDeleteAll_) return true;
+    blobBatch = blobs_->take();
+    if (pending_.empty() && !pendingDeleteAll_ && blobBatch.empty()) return true;
     batch.swap(pending_);
     deleteAll = std::exchange(pendingDeleteAll_, false);
   }
   std::string error;
-  int rc = db_->write(batch, deleteAll, &error);
+  int rc = db_->write(batch, deleteAll, blobBatch, &error);
   if (rc != SQLITE_OK && isCorruptCode(rc)) {
     if (!replaceDatabase(error)) return true;  // memory only now: nothing is left to write
     // The fresh database gets every setting, which covers this batch.
@@ -569,9 +585,11 @@ bool Settings::writePending() {
       for (const auto& [key, value] : values_) batch.emplace(key, value);
       pending_.clear();
       pendingDeleteAll_ = false;
+      blobs_->take();
+      blobBatch = blobs_->all();
     }
     deleteAll = false;
-    rc = db_->write(batch, false, &error);
+    rc = db_->write(batch, false, blobBatch, &error);
   }
   if (rc == SQLITE_OK) {
     if (db_->failing) log::info("settings are saved again to " + db_->path);
@@ -588,6 +606,7 @@ bool Settings::writePending() {
     for (auto& [key, value] : batch) pending_.try_emplace(key, std::move(value));
     pendingDeleteAll_ = deleteAll;
   }
+  blobs_->putBack(std::move(blobBatch));
   return false;
 }
 
@@ -606,7 +625,8 @@ bool Settings::replaceDatabase(const std::string& reason) {
     log::error("settings database " + path + " is damaged (" + reason + "); moved it to " + aside +
                ", saving every setting to a new one");
     std::unordered_map<std::string, Value> ignored;  // the new file is empty
-    Result r = Db::open(path, &ignored, &db_);
+    BlobStore::Map ignoredBlobs;
+    Result r = Db::open(path, &ignored, &ignoredBlobs, &db_);
     if (r.outcome == Outcome::Ok) return true;
     error = r.reason;
   }
@@ -623,6 +643,7 @@ void Settings::stopTracking() {
   tracking_ = false;
   pending_.clear();
   pendingDeleteAll_ = false;
+  blobs_->dropPending();
   path_.clear();
 }
 
