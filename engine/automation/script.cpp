@@ -1,9 +1,11 @@
 // Parsing and running automation scripts.
 #include "engine/automation/script.h"
 
+#include <cfloat>
 #include <charconv>
 #include <climits>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <map>
 #include <mutex>
@@ -66,135 +68,448 @@ bool parseFloat(const std::string& s, double& v) {
   return end == s.c_str() + s.size() && std::isfinite(v);
 }
 
-const std::vector<std::string> kKeys = {"Right", "Left", "Up", "Down", "A", "D", "W", "S", "Space", "Escape"};
+// The longest stretch one `wait` or `frames` may advance: an hour of play is
+// far past any level, and a bound keeps a mistyped number from running forever.
+constexpr double kMaxWaitSeconds = 3600;
+constexpr long long kMaxFrames = 3600 * 60;
 
-// Checks one command's arguments; returns "" or the complaint.
-std::string check(const Command& c) {
-  const auto& a = c.args;
-  auto count = [&](size_t lo, size_t hi) -> std::string {
-    if (a.size() < lo || a.size() > hi) {
-      std::string want = lo == hi ? std::to_string(lo) : std::to_string(lo) + " to " + std::to_string(hi);
-      return c.name + " takes " + want + " argument" + (hi == 1 ? "" : "s") + ", got " +
-             std::to_string(a.size());
-    }
-    return "";
-  };
-  auto number = [&](size_t i, const char* what) -> std::string {
-    double v;
-    if (!parseFloat(a[i], v)) return std::string(what) + " \"" + a[i] + "\" is not a number";
-    return "";
-  };
-  std::string e;
-  const std::string& n = c.name;
-  if (n == "fresh" || n == "start") return count(0, 0);
-  if (n == "load") return count(1, 1);
-  if (n == "set") {
-    if (!(e = count(3, 3)).empty()) return e;
-    if (a[0] == "int") {
-      long long v;
-      if (!parseInt(a[2], v) || v < INT_MIN || v > INT_MAX)
-        return "set int: \"" + a[2] + "\" is not an integer";
-    } else if (a[0] == "float") {
-      return number(2, "set float: value");
-    } else if (a[0] != "string") {
-      return "set: type must be int, float or string, not \"" + a[0] + "\"";
-    }
-    return "";
-  }
-  if (n == "wait") {
-    if (!(e = count(1, 1)).empty()) return e;
-    double v;
-    if (!parseFloat(a[0], v) || v < 0) return "wait: \"" + a[0] + "\" is not a number of seconds";
-    return "";
-  }
-  if (n == "frames") {
-    if (!(e = count(1, 1)).empty()) return e;
-    long long v;
-    if (!parseInt(a[0], v) || v < 0) return "frames: \"" + a[0] + "\" is not a whole number";
-    return "";
-  }
-  if (n == "press" || n == "hold" || n == "release") return count(1, 1);
-  if (n == "key") {
-    if (!(e = count(2, 2)).empty()) return e;
-    if (a[0] != "down" && a[0] != "up") return "key: first argument must be down or up, not \"" + a[0] + "\"";
-    for (auto& k : kKeys)
-      if (k == a[1]) return "";
-    return "key: unknown key \"" + a[1] + "\" (Right, Left, Up, Down, A, D, W, S, Space, Escape)";
-  }
-  if (n == "call") return count(2, 3);
-  if (n == "network") {
-    if (!(e = count(1, 1)).empty()) return e;
-    if (a[0] != "online" && a[0] != "offline")
-      return "network: expected online or offline, not \"" + a[0] + "\"";
-    return "";
-  }
-  if (n == "ads") {
-    if (!(e = count(2, 2)).empty()) return e;
-    if (a[0] == "video") {
-      if (a[1] != "watch" && a[1] != "skip") return "ads video: expected watch or skip, not \"" + a[1] + "\"";
-      return "";
-    }
-    static const std::vector<std::string> formats = {"banner",  "interstitial", "rewarded",
-                                                     "appopen", "native",       "fallback"};
-    bool ok = false;
-    for (auto& f : formats) ok = ok || f == a[0];
-    if (!ok) return "ads: unknown format \"" + a[0] + "\"";
-    if (a[1] != "fill" && a[1] != "nofill" && a[1] != "fail")
-      return "ads: expected fill, nofill or fail, not \"" + a[1] + "\"";
-    return "";
-  }
-  if (n == "services") return count(1, 1);
-  if (n == "push") {
-    if (a.empty()) return "push takes at least one KEY=VALUE";
-    for (auto& kv : a)
-      if (kv.find('=') == std::string::npos || kv[0] == '=') return "push: \"" + kv + "\" is not KEY=VALUE";
-    return "";
-  }
-  if (n == "screenshot") {
-    if (!(e = count(1, 1)).empty()) return e;
-    if (a[0].size() < 5 || a[0].substr(a[0].size() - 4) != ".png") return "screenshot: file must end in .png";
-    return "";
-  }
-  if (n == "expect") {
-    if (a.empty()) return "expect needs a kind";
-    const std::string& k = a[0];
-    if (k == "int") {
-      if (!(e = count(3, 3)).empty()) return e;
-      long long v;
-      if (!parseInt(a[2], v)) return "expect int: \"" + a[2] + "\" is not an integer";
-      return "";
-    }
-    if (k == "float") {
-      if (!(e = count(3, 3)).empty()) return e;
-      return number(2, "expect float: value");
-    }
-    if (k == "string" || k == "text") return count(3, 3);
-    if (k == "absent" || k == "active" || k == "inactive" || k == "missing" || k == "scene" || k == "log" ||
-        k == "nolog")
-      return count(2, 2);
-    if (k == "near") {
-      if (!(e = count(5, 5)).empty()) return e;
-      for (size_t i = 2; i < 5; ++i)
-        if (!(e = number(i, "expect near:")).empty()) return e;
-      return "";
-    }
-    return "expect: unknown kind \"" + k + "\"";
-  }
-  return "unknown command \"" + n + "\"";
+// A decimal number that a stored float can hold (a double beyond FLT_MAX would
+// make the conversion throw or be undefined).
+bool parseFloat32(const std::string& s, double& v) {
+  return parseFloat(s, v) && std::fabs(v) <= FLT_MAX;
 }
+
+const std::vector<std::string> kKeys = {"Right", "Left", "Up", "Down", "A", "D", "W", "S", "Space", "Escape"};
 
 CallArg parseArg(const std::string& s) {
   long long i;
   double f;
   if (parseInt(s, i) && i >= INT_MIN && i <= INT_MAX) return static_cast<int>(i);
-  if (parseFloat(s, f)) return static_cast<float>(f);
+  if (parseFloat32(s, f)) return static_cast<float>(f);
   if (s == "true") return true;
   if (s == "false") return false;
   return s;
 }
 
-std::string quoted(const std::string& s) {
+std::string inQuotes(const std::string& s) {
   return "\"" + s + "\"";
+}
+
+constexpr size_t kAny = SIZE_MAX;  // no upper bound on the argument count
+
+// "wait takes 1 argument, got 0", or "" when the count is within [lo, hi].
+std::string countError(const std::string& name, size_t got, size_t lo, size_t hi) {
+  if (got >= lo && got <= hi) return "";
+  std::string want = lo == hi ? std::to_string(lo) : std::to_string(lo) + " to " + std::to_string(hi);
+  return name + " takes " + want + " argument" + (hi == 1 ? "" : "s") + ", got " + std::to_string(got);
+}
+
+std::string numberError(const std::string& s, const char* what) {
+  double v;
+  if (!parseFloat(s, v)) return std::string(what) + " \"" + s + "\" is not a number";
+  if (std::fabs(v) > FLT_MAX) return std::string(what) + " \"" + s + "\" is out of a float's range";
+  return "";
+}
+
+// The state one run shares between its commands.
+struct Run {
+  const Script& script;
+  Result& res;
+  Engine& eng;
+  Settings& st;
+  std::shared_ptr<std::vector<std::string>> lines;  // every log line since the run began
+  std::shared_ptr<std::mutex> mutex;
+
+  // Records the failure of command `c`; returns false so a command can `return fail(...)`.
+  bool fail(const Command& c, const std::string& msg) {
+    res.passed = false;
+    res.message = script.file + ":" + std::to_string(c.line) + ": " + msg;
+    return false;
+  }
+  void stepFrames(long long n) {
+    for (long long i = 0; i < n && !eng.quitRequested(); ++i) frame();
+  }
+  template <class Fn, class... Args>
+  bool hook(const Command& c, const Fn& fn, Args&&... args) {
+    if (!fn) return fail(c, c.name + " is not available yet");
+    std::string err = fn(std::forward<Args>(args)...);
+    if (!err.empty()) return fail(c, c.name + ": " + err);
+    return true;
+  }
+  // The object named `name`, shown or not.
+  Object* findAny(const std::string& name) {
+    Object* o = eng.find(name);
+    return o ? o : eng.findAny(name);
+  }
+  const std::function<void()>& frame;
+};
+
+// What one expectation wanted and found; `held` decides.
+struct Outcome {
+  bool held = true;
+  std::string want, found;
+};
+
+// A command of the script language: its argument counts, the check of its
+// arguments before anything runs ("" or the complaint), and what it does
+// (false after recording a failure). A new command is one entry of kCommands.
+struct CommandDef {
+  const char* name;
+  size_t minArgs, maxArgs;
+  std::string (*check)(const Command&);  // nullptr: the count is the whole check
+  bool (*run)(Run&, const Command&);
+};
+
+// An `expect` kind; its counts include the kind itself. `run` returns false
+// only when the expectation cannot be judged (the failure is then recorded).
+struct ExpectDef {
+  const char* kind;
+  size_t minArgs, maxArgs;
+  std::string (*check)(const Command&);
+  bool (*run)(Run&, const Command&, Outcome&);
+};
+
+// Reads stored setting `key` twice with two different defaults: equal reads
+// mean a value of the asked type is stored; `found` says what was there.
+template <class T, class Get>
+bool readTyped(Run& r, const std::string& key, T a, T b, Get get, T& v, std::string& found) {
+  T v1 = get(r.st, key, a), v2 = get(r.st, key, b);
+  v = v1;
+  if (v1 != v2) {
+    found = r.st.hasKey(key) ? "a value of another type" : "absent";
+    return false;
+  }
+  return true;
+}
+
+bool expectState(Run& r, const Command& c, Outcome& o) {
+  const auto& a = c.args;
+  Object* shown = r.eng.find(a[1]);
+  Object* any = r.eng.findAny(a[1]);
+  std::string state = shown ? "active" : (any ? "inactive" : "missing");
+  o.want = inQuotes(a[1]) + " " + a[0];
+  o.found = state;
+  o.held = state == a[0];
+  return true;
+}
+
+bool expectLog(Run& r, const Command& c, Outcome& o) {
+  const auto& a = c.args;
+  std::lock_guard lock(*r.mutex);
+  std::string hit;
+  for (auto& l : *r.lines)
+    if (l.find(a[1]) != std::string::npos) {
+      hit = l;
+      break;
+    }
+  if (a[0] == "log") {
+    o.want = "a log line containing " + inQuotes(a[1]);
+    o.found = "none";
+    o.held = !hit.empty();
+  } else {
+    o.want = "no log line containing " + inQuotes(a[1]);
+    o.found = inQuotes(hit);
+    o.held = hit.empty();
+  }
+  return true;
+}
+
+const ExpectDef kExpects[] = {
+    {"int", 3, 3,
+     [](const Command& c) -> std::string {
+       long long v;
+       if (!parseInt(c.args[2], v) || v < INT_MIN || v > INT_MAX)
+         return "expect int: \"" + c.args[2] + "\" is not an integer";
+       return "";
+     },
+     [](Run& r, const Command& c, Outcome& o) {
+       const auto& a = c.args;
+       int v;
+       o.want = "int " + a[1] + " = " + a[2];
+       auto get = [](Settings& st, const std::string& k, int d) { return st.getInt(k, d); };
+       bool typed = readTyped(r, a[1], INT_MIN, INT_MAX, get, v, o.found);
+       if (typed) o.found = std::to_string(v);
+       o.held = typed && std::to_string(v) == std::to_string(std::stoll(a[2]));
+       return true;
+     }},
+    {"float", 3, 3, [](const Command& c) { return numberError(c.args[2], "expect float: value"); },
+     [](Run& r, const Command& c, Outcome& o) {
+       const auto& a = c.args;
+       float v;
+       double w = std::stod(a[2]);
+       o.want = "float " + a[1] + " = " + a[2];
+       auto get = [](Settings& st, const std::string& k, float d) { return st.getFloat(k, d); };
+       bool typed = readTyped(r, a[1], -1e30f, 1e30f, get, v, o.found);
+       if (typed) o.found = std::to_string(v);
+       o.held = typed && std::fabs(v - w) <= 1e-4 * std::max(1.0, std::fabs(w));
+       return true;
+     }},
+    {"string", 3, 3, nullptr,
+     [](Run& r, const Command& c, Outcome& o) {
+       const auto& a = c.args;
+       std::string v;
+       o.want = "string " + a[1] + " = " + inQuotes(a[2]);
+       auto get = [](Settings& st, const std::string& k, const std::string& d) { return st.getString(k, d); };
+       bool typed = readTyped<std::string>(r, a[1], "\x01", "\x02", get, v, o.found);
+       if (typed) o.found = inQuotes(v);
+       o.held = typed && v == a[2];
+       return true;
+     }},
+    {"absent", 2, 2, nullptr,
+     [](Run& r, const Command& c, Outcome& o) {
+       o.want = c.args[1] + " absent";
+       o.held = !r.st.hasKey(c.args[1]);
+       o.found = "it is present";
+       return true;
+     }},
+    {"active", 2, 2, nullptr, expectState},
+    {"inactive", 2, 2, nullptr, expectState},
+    {"missing", 2, 2, nullptr, expectState},
+    {"text", 3, 3, nullptr,
+     [](Run& r, const Command& c, Outcome& o) {
+       const auto& a = c.args;
+       o.want = "text of " + inQuotes(a[1]) + " = " + inQuotes(a[2]);
+       Object* obj = r.findAny(a[1]);
+       if (!hooks().textOf) return r.fail(c, "expect text is not available yet");
+       std::optional<std::string> t = obj ? hooks().textOf(obj) : std::nullopt;
+       o.found = !obj ? "no such object" : (t ? inQuotes(*t) : "an object without text");
+       o.held = t && *t == a[2];
+       return true;
+     }},
+    {"scene", 2, 2, nullptr,
+     [](Run& r, const Command& c, Outcome& o) {
+       o.want = "scene " + inQuotes(c.args[1]);
+       o.found = inQuotes(r.eng.activeSceneName());
+       o.held = r.eng.activeSceneName() == c.args[1];
+       return true;
+     }},
+    {"log", 2, 2, nullptr, expectLog},
+    {"nolog", 2, 2, nullptr, expectLog},
+    {"near", 5, 5,
+     [](const Command& c) -> std::string {
+       for (size_t i = 2; i < 5; ++i)
+         if (std::string e = numberError(c.args[i], "expect near:"); !e.empty()) return e;
+       if (std::stod(c.args[4]) < 0) return "expect near: tolerance \"" + c.args[4] + "\" is negative";
+       return "";
+     },
+     [](Run& r, const Command& c, Outcome& o) {
+       const auto& a = c.args;
+       double x = std::stod(a[2]), y = std::stod(a[3]), tol = std::stod(a[4]);
+       Object* obj = r.findAny(a[1]);
+       o.want = inQuotes(a[1]) + " near (" + a[2] + ", " + a[3] + ") within " + a[4];
+       if (!obj) {
+         o.found = "no such object";
+         o.held = false;
+       } else {
+         Vec3 p = obj->position();
+         std::ostringstream f;
+         f << "(" << p.x << ", " << p.y << ")";
+         o.found = f.str();
+         o.held = std::hypot(p.x - x, p.y - y) <= tol;
+       }
+       return true;
+     }},
+};
+
+const ExpectDef* findExpect(const std::string& kind) {
+  for (const ExpectDef& d : kExpects)
+    if (kind == d.kind) return &d;
+  return nullptr;
+}
+
+bool runLoad(Run& r, const Command& c) {
+  const std::string& s = c.args[0];
+  long long idx;
+  if (parseInt(s, idx) ? !r.eng.hasScene(static_cast<int>(idx)) : !r.eng.hasScene(s))
+    return r.fail(c, "load: no scene " + inQuotes(s));
+  if (parseInt(s, idx))
+    r.eng.loadSceneNow(static_cast<int>(idx));
+  else
+    r.eng.loadSceneNow(s);
+  return true;
+}
+
+bool runCall(Run& r, const Command& c) {
+  const auto& a = c.args;
+  Component* target = nullptr;
+  r.eng.forEachObject([&](Object* o) {
+    if (target || !o->activeInHierarchy()) return;
+    if (Component* comp = o->getByTypeName(a[0]); comp && comp->enabled()) target = comp;
+  });
+  if (!target) return r.fail(c, "call: no active " + a[0] + " component");
+  std::string err;
+  CallArg arg = a.size() > 2 ? parseArg(a[2]) : CallArg{};
+  if (!Registry::call(*target, a[1], arg, err)) return r.fail(c, "call " + a[0] + " " + a[1] + ": " + err);
+  return true;
+}
+
+const CommandDef kCommands[] = {
+    {"fresh", 0, 0, nullptr,
+     [](Run& r, const Command&) {
+       r.st.deleteAll();
+       if (hooks().fresh) hooks().fresh();
+       return true;
+     }},
+    {"start", 0, 0, nullptr,
+     [](Run& r, const Command&) {
+       if (hooks().start)
+         hooks().start();
+       else
+         r.eng.loadSceneNow(0);
+       return true;
+     }},
+    {"load", 1, 1,
+     [](const Command& c) -> std::string {
+       long long v;
+       if (parseInt(c.args[0], v) && (v < 0 || v > INT_MAX))
+         return "load: scene index " + c.args[0] + " is out of range";
+       return "";
+     },
+     runLoad},
+    {"set", 3, 3,
+     [](const Command& c) -> std::string {
+       const auto& a = c.args;
+       if (a[0] == "int") {
+         long long v;
+         if (!parseInt(a[2], v) || v < INT_MIN || v > INT_MAX)
+           return "set int: \"" + a[2] + "\" is not an integer";
+       } else if (a[0] == "float") {
+         return numberError(a[2], "set float: value");
+       } else if (a[0] != "string") {
+         return "set: type must be int, float or string, not \"" + a[0] + "\"";
+       }
+       return "";
+     },
+     [](Run& r, const Command& c) {
+       const auto& a = c.args;
+       if (a[0] == "int")
+         r.st.setInt(a[1], std::stoi(a[2]));
+       else if (a[0] == "float")
+         r.st.setFloat(a[1], std::stof(a[2]));
+       else
+         r.st.setString(a[1], a[2]);
+       return true;
+     }},
+    {"wait", 1, 1,
+     [](const Command& c) -> std::string {
+       double v;
+       if (!parseFloat(c.args[0], v) || v < 0)
+         return "wait: \"" + c.args[0] + "\" is not a number of seconds";
+       if (v > kMaxWaitSeconds)
+         return "wait: " + c.args[0] + " s is more than " + std::to_string(int(kMaxWaitSeconds)) + " s";
+       return "";
+     },
+     [](Run& r, const Command& c) {
+       r.stepFrames(std::llround(std::stod(c.args[0]) * 60.0));
+       return true;
+     }},
+    {"frames", 1, 1,
+     [](const Command& c) -> std::string {
+       long long v;
+       if (!parseInt(c.args[0], v) || v < 0) return "frames: \"" + c.args[0] + "\" is not a whole number";
+       if (v > kMaxFrames) return "frames: " + c.args[0] + " is more than " + std::to_string(kMaxFrames);
+       return "";
+     },
+     [](Run& r, const Command& c) {
+       r.stepFrames(std::stoll(c.args[0]));
+       return true;
+     }},
+    {"press", 1, 1, nullptr, [](Run& r, const Command& c) { return r.hook(c, hooks().press, c.args[0]); }},
+    {"hold", 1, 1, nullptr, [](Run& r, const Command& c) { return r.hook(c, hooks().hold, c.args[0]); }},
+    {"release", 1, 1, nullptr,
+     [](Run& r, const Command& c) { return r.hook(c, hooks().release, c.args[0]); }},
+    {"key", 2, 2,
+     [](const Command& c) -> std::string {
+       const auto& a = c.args;
+       if (a[0] != "down" && a[0] != "up")
+         return "key: first argument must be down or up, not \"" + a[0] + "\"";
+       for (auto& k : kKeys)
+         if (k == a[1]) return "";
+       return "key: unknown key \"" + a[1] + "\" (Right, Left, Up, Down, A, D, W, S, Space, Escape)";
+     },
+     [](Run& r, const Command& c) { return r.hook(c, hooks().key, c.args[0] == "down", c.args[1]); }},
+    {"call", 2, 3,
+     [](const Command& c) -> std::string {
+       // A number argument must fit the int or float the handler receives.
+       double v;
+       long long i;
+       bool isInt = c.args.size() > 2 && parseInt(c.args[2], i) && i >= INT_MIN && i <= INT_MAX;
+       if (c.args.size() > 2 && !isInt && parseFloat(c.args[2], v) && std::fabs(v) > FLT_MAX)
+         return "call: argument " + c.args[2] + " is out of a float's range";
+       return "";
+     },
+     runCall},
+    {"network", 1, 1,
+     [](const Command& c) -> std::string {
+       if (c.args[0] != "online" && c.args[0] != "offline")
+         return "network: expected online or offline, not \"" + c.args[0] + "\"";
+       return "";
+     },
+     [](Run& r, const Command& c) { return r.hook(c, hooks().network, c.args[0] == "online"); }},
+    {"ads", 2, 2,
+     [](const Command& c) -> std::string {
+       const auto& a = c.args;
+       if (a[0] == "video") {
+         if (a[1] != "watch" && a[1] != "skip")
+           return "ads video: expected watch or skip, not \"" + a[1] + "\"";
+         return "";
+       }
+       static const std::vector<std::string> formats = {"banner",  "interstitial", "rewarded",
+                                                        "appopen", "native",       "fallback"};
+       bool ok = false;
+       for (auto& f : formats) ok = ok || f == a[0];
+       if (!ok) return "ads: unknown format \"" + a[0] + "\"";
+       if (a[1] != "fill" && a[1] != "nofill" && a[1] != "fail")
+         return "ads: expected fill, nofill or fail, not \"" + a[1] + "\"";
+       return "";
+     },
+     [](Run& r, const Command& c) { return r.hook(c, hooks().ads, c.args); }},
+    {"services", 1, 1, nullptr, [](Run& r, const Command& c) { return r.hook(c, hooks().services, c.args); }},
+    {"push", 0, kAny,
+     [](const Command& c) -> std::string {
+       if (c.args.empty()) return "push takes at least one KEY=VALUE";
+       for (auto& kv : c.args)
+         if (kv.find('=') == std::string::npos || kv[0] == '=')
+           return "push: \"" + kv + "\" is not KEY=VALUE";
+       return "";
+     },
+     [](Run& r, const Command& c) { return r.hook(c, hooks().push, c.args); }},
+    {"screenshot", 1, 1,
+     [](const Command& c) -> std::string {
+       const std::string& f = c.args[0];
+       if (f.size() < 5 || f.substr(f.size() - 4) != ".png") return "screenshot: file must end in .png";
+       return "";
+     },
+     [](Run& r, const Command& c) { return r.hook(c, hooks().screenshot, c.args[0]); }},
+    {"expect", 0, kAny,
+     [](const Command& c) -> std::string {
+       if (c.args.empty()) return "expect needs a kind";
+       const ExpectDef* d = findExpect(c.args[0]);
+       if (!d) return "expect: unknown kind \"" + c.args[0] + "\"";
+       if (std::string e = countError(c.name, c.args.size(), d->minArgs, d->maxArgs); !e.empty()) return e;
+       return d->check ? d->check(c) : "";
+     },
+     [](Run& r, const Command& c) {
+       ++r.res.expectations;
+       Outcome o;
+       if (!findExpect(c.args[0])->run(r, c, o)) return false;
+       if (!o.held) return r.fail(c, "expected " + o.want + ", found " + o.found);
+       return true;
+     }},
+};
+
+const CommandDef* findCommand(const std::string& name) {
+  for (const CommandDef& d : kCommands)
+    if (name == d.name) return &d;
+  return nullptr;
+}
+
+// Checks one command's arguments; returns "" or the complaint.
+std::string check(const Command& c) {
+  const CommandDef* d = findCommand(c.name);
+  if (!d) return "unknown command \"" + c.name + "\"";
+  if (std::string e = countError(c.name, c.args.size(), d->minArgs, d->maxArgs); !e.empty()) return e;
+  return d->check ? d->check(c) : "";
 }
 
 }  // namespace
@@ -226,6 +541,8 @@ Script parse(const std::string& file, const std::string& text) {
 }
 
 Script parseFile(const std::string& file) {
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(file, ec)) throw ScriptError(file + ": not a readable file");
   std::ifstream in(file, std::ios::binary);
   if (!in) throw ScriptError(file + ": cannot be read");
   std::stringstream ss;
@@ -235,199 +552,24 @@ Script parseFile(const std::string& file) {
 
 Result run(const Script& script, const std::function<void()>& frame) {
   Result res;
-  Engine& eng = Engine::get();
-  Settings& st = settings();
-
-  // Every log line since the run began, for `expect log`.
   auto lines = std::make_shared<std::vector<std::string>>();
   auto mutex = std::make_shared<std::mutex>();
   int sink = log::addSink([lines, mutex](log::Level, const std::string& l) {
     std::lock_guard lock(*mutex);
     lines->push_back(l);
   });
-
-  auto failAt = [&](const Command& c, const std::string& msg) {
-    res.passed = false;
-    res.message = script.file + ":" + std::to_string(c.line) + ": " + msg;
-  };
-  auto stepFrames = [&](long long n) {
-    for (long long i = 0; i < n && !eng.quitRequested(); ++i) frame();
-  };
-  auto hook = [&](const Command& c, const auto& fn, auto&&... args) -> bool {
-    if (!fn) {
-      failAt(c, c.name + " is not available yet");
-      return false;
-    }
-    std::string err = fn(args...);
-    if (!err.empty()) {
-      failAt(c, c.name + ": " + err);
-      return false;
-    }
-    return true;
-  };
+  Run r{script, res, Engine::get(), settings(), lines, mutex, frame};
 
   bool ok = true;
   for (const Command& c : script.commands) {
-    const auto& a = c.args;
-    const std::string& n = c.name;
-    if (n == "fresh") {
-      st.deleteAll();
-      if (hooks().fresh) hooks().fresh();
-    } else if (n == "start") {
-      if (hooks().start)
-        hooks().start();
-      else
-        eng.loadSceneNow(0);
-    } else if (n == "load") {
-      long long idx;
-      if (parseInt(a[0], idx) ? !eng.hasScene(static_cast<int>(idx)) : !eng.hasScene(a[0])) {
-        failAt(c, "load: no scene " + quoted(a[0]));
-        ok = false;
-      } else if (parseInt(a[0], idx)) {
-        eng.loadSceneNow(static_cast<int>(idx));
-      } else {
-        eng.loadSceneNow(a[0]);
-      }
-    } else if (n == "set") {
-      if (a[0] == "int")
-        st.setInt(a[1], std::stoi(a[2]));
-      else if (a[0] == "float")
-        st.setFloat(a[1], std::stof(a[2]));
-      else
-        st.setString(a[1], a[2]);
-    } else if (n == "wait") {
-      stepFrames(std::llround(std::stod(a[0]) * 60.0));
-    } else if (n == "frames") {
-      stepFrames(std::stoll(a[0]));
-    } else if (n == "press") {
-      ok = hook(c, hooks().press, a[0]);
-    } else if (n == "hold") {
-      ok = hook(c, hooks().hold, a[0]);
-    } else if (n == "release") {
-      ok = hook(c, hooks().release, a[0]);
-    } else if (n == "key") {
-      ok = hook(c, hooks().key, a[0] == "down", a[1]);
-    } else if (n == "network") {
-      ok = hook(c, hooks().network, a[0] == "online");
-    } else if (n == "ads") {
-      ok = hook(c, hooks().ads, a);
-    } else if (n == "services") {
-      ok = hook(c, hooks().services, a);
-    } else if (n == "push") {
-      ok = hook(c, hooks().push, a);
-    } else if (n == "screenshot") {
-      ok = hook(c, hooks().screenshot, a[0]);
-    } else if (n == "call") {
-      Component* target = nullptr;
-      eng.forEachObject([&](Object* o) {
-        if (target || !o->activeInHierarchy()) return;
-        if (Component* comp = o->getByTypeName(a[0]); comp && comp->enabled()) target = comp;
-      });
-      if (!target) {
-        failAt(c, "call: no active " + a[0] + " component");
-        ok = false;
-      } else {
-        std::string err;
-        CallArg arg = a.size() > 2 ? parseArg(a[2]) : CallArg{};
-        if (!Registry::call(*target, a[1], arg, err)) {
-          failAt(c, "call " + a[0] + " " + a[1] + ": " + err);
-          ok = false;
-        }
-      }
-    } else if (n == "expect") {
-      ++res.expectations;
-      const std::string& k = a[0];
-      std::string want, found;
-      bool held = true;
-      if (k == "int") {
-        int v1 = st.getInt(a[1], INT_MIN), v2 = st.getInt(a[1], INT_MAX);
-        want = "int " + a[1] + " = " + a[2];
-        if (v1 != v2)
-          found = st.hasKey(a[1]) ? "a value of another type" : "absent";
-        else
-          found = std::to_string(v1);
-        held = v1 == v2 && std::to_string(v1) == std::to_string(std::stoll(a[2]));
-      } else if (k == "float") {
-        float v1 = st.getFloat(a[1], -1e30f), v2 = st.getFloat(a[1], 1e30f);
-        double w = std::stod(a[2]);
-        want = "float " + a[1] + " = " + a[2];
-        if (v1 != v2)
-          found = st.hasKey(a[1]) ? "a value of another type" : "absent";
-        else
-          found = std::to_string(v1);
-        held = v1 == v2 && std::fabs(v1 - w) <= 1e-4 * std::max(1.0, std::fabs(w));
-      } else if (k == "string") {
-        want = "string " + a[1] + " = " + quoted(a[2]);
-        std::string v1 = st.getString(a[1], "\x01"), v2 = st.getString(a[1], "\x02");
-        if (v1 != v2)
-          found = st.hasKey(a[1]) ? "a value of another type" : "absent";
-        else
-          found = quoted(v1);
-        held = v1 == v2 && v1 == a[2];
-      } else if (k == "absent") {
-        want = a[1] + " absent";
-        held = !st.hasKey(a[1]);
-        found = "it is present";
-      } else if (k == "active" || k == "inactive" || k == "missing") {
-        Object* shown = eng.find(a[1]);
-        Object* any = eng.findAny(a[1]);
-        std::string state = shown ? "active" : (any ? "inactive" : "missing");
-        want = quoted(a[1]) + " " + k;
-        found = state;
-        held = state == k;
-      } else if (k == "text") {
-        want = "text of " + quoted(a[1]) + " = " + quoted(a[2]);
-        Object* o = eng.find(a[1]);
-        if (!o) o = eng.findAny(a[1]);
-        if (!hooks().textOf) {
-          failAt(c, "expect text is not available yet");
-          ok = false;
-          break;
-        }
-        std::optional<std::string> t = o ? hooks().textOf(o) : std::nullopt;
-        found = !o ? "no such object" : (t ? quoted(*t) : "an object without text");
-        held = t && *t == a[2];
-      } else if (k == "scene") {
-        want = "scene " + quoted(a[1]);
-        found = quoted(eng.activeSceneName());
-        held = eng.activeSceneName() == a[1];
-      } else if (k == "log" || k == "nolog") {
-        std::lock_guard lock(*mutex);
-        std::string hit;
-        for (auto& l : *lines)
-          if (l.find(a[1]) != std::string::npos) {
-            hit = l;
-            break;
-          }
-        if (k == "log") {
-          want = "a log line containing " + quoted(a[1]);
-          found = "none";
-          held = !hit.empty();
-        } else {
-          want = "no log line containing " + quoted(a[1]);
-          found = quoted(hit);
-          held = hit.empty();
-        }
-      } else if (k == "near") {
-        double x = std::stod(a[2]), y = std::stod(a[3]), tol = std::stod(a[4]);
-        Object* o = eng.find(a[1]);
-        if (!o) o = eng.findAny(a[1]);
-        want = quoted(a[1]) + " near (" + a[2] + ", " + a[3] + ") within " + a[4];
-        if (!o) {
-          found = "no such object";
-          held = false;
-        } else {
-          Vec3 p = o->position();
-          std::ostringstream f;
-          f << "(" << p.x << ", " << p.y << ")";
-          found = f.str();
-          held = std::hypot(p.x - x, p.y - y) <= tol;
-        }
-      }
-      if (!held) {
-        failAt(c, "expected " + want + ", found " + found);
-        ok = false;
-      }
+    const CommandDef* d = findCommand(c.name);
+    // The checks make every conversion safe; a component's handler that throws
+    // still ends the run as a failure at its line rather than aborting the game
+    // with the last writes unsaved.
+    try {
+      ok = d ? d->run(r, c) : r.fail(c, "unknown command " + inQuotes(c.name));
+    } catch (const std::exception& e) {
+      ok = r.fail(c, c.name + ": " + e.what());
     }
     if (!ok) break;
   }

@@ -26,9 +26,11 @@ Object* Engine::create(std::string name, Object* parent) {
   if (parent) {
     raw->parent_ = parent;
     parent->children_.push_back(raw);
+    raw->refreshActive();
   }
   registerObject(std::move(o));
   if (!parent) sceneRoots_.push_back(raw);
+  raw->placeLast();
   if (suspended_ == 0 && raw->activeInHierarchy()) activate(raw);
   return raw;
 }
@@ -59,9 +61,12 @@ Object* Engine::adopt(std::unique_ptr<Object> root, Object* parent) {
   if (parent) {
     raw->parent_ = parent;
     parent->children_.push_back(raw);
+    raw->invalidateWorld();
+    raw->refreshActive();
   } else {
     sceneRoots_.push_back(raw);
   }
+  raw->placeLast();
   if (suspended_ == 0 && raw->activeInHierarchy()) activate(raw);
   return raw;
 }
@@ -70,6 +75,7 @@ void Engine::destroy(Object* o) {
   if (!o || o->destroyPending_ || !o->registered_) return;
   std::function<void(Object*)> mark = [&](Object* x) {
     x->destroyPending_ = true;
+    for (auto& c : x->components_) hookRefresh(c.get());
     for (Object* c : x->children_) mark(c);
   };
   mark(o);
@@ -79,6 +85,7 @@ void Engine::destroy(Object* o) {
 void Engine::destroy(Component* c) {
   if (!c || c->destroyPending_) return;
   c->destroyPending_ = true;
+  hookRefresh(c);
   pendingComponentDestroy_.push_back(c);
 }
 
@@ -219,21 +226,139 @@ void Engine::runStarts() {
       // Not shown any more: it is queued again when it is next enabled.
       if (!c || c->started_ || !c->isActiveAndEnabled()) continue;
       c->started_ = true;
+      hookRefresh(c);
       c->start();
     }
   }
 }
 
-void Engine::gather(std::vector<Component*>& out) const {
-  out.clear();
-  std::function<void(Object*)> walk = [&](Object* o) {
-    if (o->destroyPending_ || !o->activeSelf_) return;
-    for (auto& c : o->components_)
-      if (c->enabled_ && c->started_ && !c->destroyPending_) out.push_back(c.get());
-    for (Object* ch : o->children_) walk(ch);
-  };
-  for (Object* r : sceneRoots_) walk(r);
-  for (Object* r : keptRoots_) walk(r);
+// ---------------- hook lists ----------------
+
+namespace {
+constexpr uint8_t kListHook[] = {hooks::Fixed, hooks::Update, hooks::Late};
+constexpr int kListFixed = 0, kListUpdate = 1, kListLate = 2;
+}  // namespace
+
+bool Engine::hierarchyBefore(const Component* a, const Component* b) {
+  const Object* oa = a->object_;
+  const Object* ob = b->object_;
+  if (oa == ob) return a->order_ < b->order_;
+  // The two chains from the root; the first place where they part decides.
+  const Object* ca[64];
+  const Object* cb[64];
+  int na = 0, nb = 0;
+  for (const Object* o = oa; o && na < 64; o = o->parent_) ca[na++] = o;
+  for (const Object* o = ob; o && nb < 64; o = o->parent_) cb[nb++] = o;
+  const Object* ra = ca[na - 1];
+  const Object* rb = cb[nb - 1];
+  if (ra != rb) {
+    if (ra->persistent_ != rb->persistent_) return rb->persistent_;
+    return ra->order_ < rb->order_;
+  }
+  int i = na - 1, j = nb - 1;
+  while (i > 0 && j > 0 && ca[i - 1] == cb[j - 1]) --i, --j;
+  // ca[i] == cb[j] is the deepest common object.
+  if (i == 0) return true;   // a's object is b's object's ancestor
+  if (j == 0) return false;  // and the other way round
+  return ca[i - 1]->order_ < cb[j - 1]->order_;
+}
+
+bool Engine::hookEligible(const Component* c) const {
+  const Object* o = c->object_;
+  return c->started_ && c->enabled_ && !c->destroyPending_ && o->registered_ && !o->destroyPending_ &&
+         o->activeInHierarchy_;
+}
+
+void Engine::hookRefresh(Component* c, bool reorder) {
+  if (!(c->hooks_ & hooks::Phases)) return;
+  if (!c->listed_ && !c->queued_ && !hookEligible(c)) return;
+  if (reorder) c->reorder_ = true;
+  if (!c->queued_) {
+    c->queued_ = true;
+    hookQueue_.push_back(c);
+  }
+}
+
+void Engine::hookReorder(Object* o) {
+  for (auto& c : o->components_) hookRefresh(c.get(), true);
+  for (Object* ch : o->children_) hookReorder(ch);
+}
+
+void Engine::hookApply() {
+  if (hookQueue_.empty()) return;
+  std::vector<Component*> queue;
+  queue.swap(hookQueue_);
+  std::vector<Component*> joining[kLists];
+  bool leaving[kLists] = {};
+  for (Component* c : queue) {
+    c->queued_ = false;
+    const uint8_t want = hookEligible(c) ? (c->hooks_ & hooks::Phases) : 0;
+    const uint8_t moved = c->reorder_ ? c->listed_ : 0;
+    c->reorder_ = false;
+    c->drop_ = (c->listed_ & ~want) | moved;
+    for (int l = 0; l < kLists; ++l) {
+      const uint8_t bit = kListHook[l];
+      if (c->drop_ & bit) leaving[l] = true;
+      if ((want & bit) && (!(c->listed_ & bit) || (moved & bit))) joining[l].push_back(c);
+    }
+    c->listed_ = want;
+  }
+  for (int l = 0; l < kLists; ++l) {
+    auto& list = hookLists_[l];
+    const uint8_t bit = kListHook[l];
+    if (leaving[l])
+      list.erase(
+          std::remove_if(list.begin(), list.end(), [bit](Component* c) { return (c->drop_ & bit) != 0; }),
+          list.end());
+    auto& in = joining[l];
+    if (in.empty()) continue;
+    std::sort(in.begin(), in.end(), hierarchyBefore);
+    if (in.size() <= 4) {
+      for (Component* c : in) list.insert(std::upper_bound(list.begin(), list.end(), c, hierarchyBefore), c);
+    } else {
+      const auto mid = static_cast<std::ptrdiff_t>(list.size());
+      list.insert(list.end(), in.begin(), in.end());
+      std::inplace_merge(list.begin(), list.begin() + mid, list.end(), hierarchyBefore);
+    }
+  }
+  for (Component* c : queue) c->drop_ = 0;
+}
+
+void Engine::hookForgetDead() {
+  if (hookDead_.empty()) return;
+  std::sort(hookDead_.begin(), hookDead_.end());
+  auto dead = [this](Component* c) { return std::binary_search(hookDead_.begin(), hookDead_.end(), c); };
+  for (auto& list : hookLists_) {
+    if (iterating_)
+      std::replace_if(list.begin(), list.end(), dead, nullptr);
+    else
+      list.erase(std::remove_if(list.begin(), list.end(), dead), list.end());
+  }
+  hookQueue_.erase(std::remove_if(hookQueue_.begin(), hookQueue_.end(), dead), hookQueue_.end());
+  hookDead_.clear();
+}
+
+template <class Fn>
+void Engine::runPhase(int l, Fn call) {
+  hookApply();
+  const auto& list = hookLists_[l];
+  const bool outer = !iterating_;
+  iterating_ = true;
+  for (size_t i = 0, n = list.size(); i < n; ++i) {
+    Component* c = list[i];
+    if (c && c->isActiveAndEnabled()) call(c);
+  }
+  if (outer) iterating_ = false;
+}
+
+size_t Engine::hookListSize(uint8_t hook) const {
+  for (int l = 0; l < kLists; ++l)
+    if (kListHook[l] == hook) return hookLists_[l].size();
+  return 0;
+}
+
+float Engine::stepAlpha() const {
+  return static_cast<float>(std::clamp(accumulator_ / Time::kFixedStep, 0.0, 1.0));
 }
 
 // ---------------- delayed calls ----------------
@@ -398,6 +523,9 @@ void Engine::destroyComponentNow(Component* c) {
     c->onDisable();
   }
   if (c->awoken_) c->onDestroy();
+  if (c->listed_ || c->queued_) hookDead_.push_back(c);
+  c->listed_ = 0;
+  c->queued_ = false;
   c->kill();
 }
 
@@ -424,8 +552,11 @@ void Engine::processDestroys() {
       Object* o = c->object_;
       if (o->destroyPending_) continue;  // goes with its object
       destroyComponentNow(c);
+      hookForgetDead();  // before the component goes
       auto& v = o->components_;
       v.erase(std::remove_if(v.begin(), v.end(), [&](auto& p) { return p.get() == c; }), v.end());
+      o->componentHooks_ = 0;
+      for (auto& p : v) o->componentHooks_ |= p->hooks_;
     }
     auto objs = std::move(pendingDestroy_);
     pendingDestroy_.clear();
@@ -436,6 +567,7 @@ void Engine::processDestroys() {
       destroyNow(o);
     }
   }
+  hookForgetDead();
 }
 
 // ---------------- scenes ----------------
@@ -553,10 +685,7 @@ void Engine::frame(double realSeconds) {
     accumulator_ -= Time::kFixedStep;
     fixedTime_ += Time::kFixedStep;
     inFixed_ = true;
-    gather(scratch_);
-    auto comps = scratch_;
-    for (Component* c : comps)
-      if (c->isActiveAndEnabled()) c->fixedUpdate();
+    runPhase(kListFixed, [](Component* c) { c->fixedUpdate(); });
     for (System* s : std::vector<System*>(systems_)) s->fixedStep(Time::kFixedStep);
     inFixed_ = false;
     runStarts();
@@ -566,20 +695,10 @@ void Engine::frame(double realSeconds) {
   delta_ = static_cast<float>(dt * timeScale_);
   time_ += dt * timeScale_;
   runStarts();
-  gather(scratch_);
-  {
-    auto comps = scratch_;
-    for (Component* c : comps)
-      if (c->isActiveAndEnabled()) c->update();
-  }
+  runPhase(kListUpdate, [](Component* c) { c->update(); });
   runInvokes();
   runRoutines();
-  gather(scratch_);
-  {
-    auto comps = scratch_;
-    for (Component* c : comps)
-      if (c->isActiveAndEnabled()) c->lateUpdate();
-  }
+  runPhase(kListLate, [](Component* c) { c->lateUpdate(); });
   for (System* s : std::vector<System*>(systems_)) s->render();
   for (System* s : std::vector<System*>(systems_)) s->endFrame();
   processDestroys();
@@ -597,6 +716,8 @@ void Engine::reset() {
   routines_.clear();
   invokes_.clear();
   pendingStart_.clear();
+  for (auto& list : hookLists_) list.clear();
+  hookQueue_.clear();
   activeName_.clear();
   activeIndex_ = -1;
   pendingScene_ = -1;

@@ -16,6 +16,12 @@
 //      and the scene-loaded notifications fire.
 // Hooks run in hierarchy order: scene roots in creation order, then the
 // roots that survive scene loads; depth first; components in adding order.
+// Each per-frame phase runs a list of the components whose type overrides
+// its hook and that are started, enabled and shown, kept in that order as
+// components come and go; a frame walks no tree. A phase calls the list as
+// it stood when the phase began: a component that stops being shown or
+// enabled before its turn is skipped, one that joins during the phase
+// waits for the next one.
 #pragma once
 
 #include <functional>
@@ -116,6 +122,14 @@ class Engine {
 
   size_t liveRoutines() const { return routines_.size(); }
   size_t liveInvokes() const { return invokes_.size(); }
+  // How many components the next fixed / per-frame / late phase will call
+  // at most (their hook lists).
+  size_t hookListSize(uint8_t hook) const;
+
+  // The fraction of a fixed step that the time owes beyond the latest step
+  // (0 <= alpha < 1): where between the last two physics steps the frame
+  // is drawn.
+  float stepAlpha() const;
 
  private:
   friend class Object;
@@ -144,8 +158,17 @@ class Engine {
   void componentAdded(Component* c);
   void componentEnabledChanged(Component* c);
   void wake(Component* c);
+  // Hook lists: membership looked at again at the next phase (reorder: its
+  // place in the hierarchy changed), forgotten before a component goes.
+  void hookRefresh(Component* c, bool reorder = false);
+  void hookReorder(Object* o);
+  void hookApply();
+  void hookForgetDead();
+  bool hookEligible(const Component* c) const;
+  static bool hierarchyBefore(const Component* a, const Component* b);
+  template <class Fn>
+  void runPhase(int list, Fn call);
   void runStarts();
-  void gather(std::vector<Component*>& out) const;
   void runInvokes();
   void runRoutines();
   void processDestroys();
@@ -180,7 +203,11 @@ class Engine {
   uint64_t invokeSeq_ = 0;
   int suspended_ = 0;
   bool quit_ = false;
-  std::vector<Component*> scratch_;
+  static constexpr int kLists = 3;  // fixed, update, late
+  std::vector<Component*> hookLists_[kLists];
+  std::vector<Component*> hookQueue_;
+  std::vector<Component*> hookDead_;
+  bool iterating_ = false;
 
   // time
   friend struct Routine::promise_type;

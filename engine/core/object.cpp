@@ -11,6 +11,7 @@ namespace rf {
 namespace {
 std::atomic<uint64_t> gNextId{1};
 uint64_t gPlacementClock = 1;  // main thread only
+uint64_t gOrderClock = 0;      // main thread only
 }  // namespace
 
 // ---------------- Component ----------------
@@ -18,11 +19,13 @@ uint64_t gPlacementClock = 1;  // main thread only
 void Component::setEnabled(bool on) {
   if (enabled_ == on) return;
   enabled_ = on;
-  Engine::get().componentEnabledChanged(this);
+  Engine& e = Engine::get();
+  e.hookRefresh(this);
+  e.componentEnabledChanged(this);
 }
 
 bool Component::isActiveAndEnabled() const {
-  return enabled_ && !destroyPending_ && object_ && object_->activeInHierarchy();
+  return enabled_ && !destroyPending_ && object_ && object_->activeInHierarchy_;
 }
 
 const std::string& Component::typeName() const {
@@ -112,6 +115,9 @@ void Object::setParent(Object* p, bool keepWorld) {
   } else if (registered_) {
     e.sceneRoots_.push_back(this);
   }
+  placeLast();
+  refreshActive();
+  if (registered_) e.hookReorder(this);
   if (keepWorld) {
     setPosition(wp);
     setRotation(wr);
@@ -123,21 +129,57 @@ void Object::setParent(Object* p, bool keepWorld) {
   if (registered_) e.activationChanged(this, wasActive);
 }
 
-bool Object::activeInHierarchy() const {
-  for (const Object* o = this; o; o = o->parent_)
-    if (!o->activeSelf_) return false;
-  return true;
+void Object::refreshActive() {
+  const bool now = activeSelf_ && (!parent_ || parent_->activeInHierarchy_);
+  if (now == activeInHierarchy_) return;
+  activeInHierarchy_ = now;
+  if (registered_) {
+    Engine& e = Engine::get();
+    for (auto& c : components_) e.hookRefresh(c.get());
+  }
+  for (Object* ch : children_) ch->refreshActive();
+}
+
+void Object::placeLast() {
+  order_ = ++gOrderClock;
 }
 
 void Object::setActive(bool active) {
   if (activeSelf_ == active) return;
-  bool was = activeInHierarchy();
+  bool was = activeInHierarchy_;
   activeSelf_ = active;
+  refreshActive();
   if (registered_) Engine::get().activationChanged(this, was);
 }
 
 void Object::markDirty() {
   version_ = ++gPlacementClock;
+  invalidateWorld();
+}
+
+void Object::invalidateWorld() const {
+  // A clean object has clean ancestors, so a dirty one has dirty
+  // descendants: the walk stops there.
+  if (worldDirty_) return;
+  worldDirty_ = true;
+  for (const Object* ch : children_) ch->invalidateWorld();
+}
+
+void Object::updateWorld() const {
+  // The same expressions as composing through the parents each time, so
+  // cached and uncached placements are bit for bit the same.
+  Mat4 m = Mat4::trs(localPosition_, localRotation_, localScale_);
+  if (parent_) {
+    if (parent_->worldDirty_) parent_->updateWorld();
+    world_ = parent_->world_ * m;
+    worldRotation_ = parent_->worldRotation_ * localRotation_;
+    worldScale_ = scale(parent_->worldScale_, localScale_);
+  } else {
+    world_ = m;
+    worldRotation_ = localRotation_;
+    worldScale_ = localScale_;
+  }
+  worldDirty_ = false;
 }
 
 uint64_t Object::placementVersion() const {
@@ -160,8 +202,8 @@ void Object::setLocalScale(Vec3 s) {
 }
 
 Mat4 Object::localToWorld() const {
-  Mat4 m = Mat4::trs(localPosition_, localRotation_, localScale_);
-  return parent_ ? parent_->localToWorld() * m : m;
+  if (worldDirty_) updateWorld();
+  return world_;
 }
 
 Vec3 Object::position() const {
@@ -174,7 +216,8 @@ void Object::setPosition(Vec3 p) {
 }
 
 Quat Object::rotation() const {
-  return parent_ ? parent_->rotation() * localRotation_ : localRotation_;
+  if (worldDirty_) updateWorld();
+  return worldRotation_;
 }
 
 void Object::setRotation(Quat q) {
@@ -188,7 +231,8 @@ void Object::setPositionAndRotation(Vec3 p, Quat q) {
 }
 
 Vec3 Object::lossyScale() const {
-  return parent_ ? scale(parent_->lossyScale(), localScale_) : localScale_;
+  if (worldDirty_) updateWorld();
+  return worldScale_;
 }
 
 Vec3 Object::inverseTransformPoint(Vec3 p) const {
@@ -240,6 +284,8 @@ Component* Object::getByTypeName(std::string_view typeName) const {
 void Object::attach(std::unique_ptr<Component> c) {
   Component* raw = c.get();
   raw->object_ = this;
+  raw->order_ = ++gOrderClock;
+  componentHooks_ |= raw->hooks_;
   components_.push_back(std::move(c));
   if (registered_) Engine::get().componentAdded(raw);
 }
@@ -256,6 +302,8 @@ void Object::keepAcrossScenes() {
     auto& s = e.sceneRoots_;
     s.erase(std::remove(s.begin(), s.end(), this), s.end());
     e.keptRoots_.push_back(this);
+    placeLast();
+    e.hookReorder(this);
   }
 }
 

@@ -14,9 +14,11 @@
 //   object or component reads as absent from then on.
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <typeindex>
 #include <vector>
 
@@ -42,6 +44,20 @@ struct Contact {
 };
 
 enum class Space { Self, World };
+
+// The hooks a component type overrides, as bits: the engine calls a
+// per-frame hook only on components whose type overrides it, and builds
+// contact events only for objects with a component that listens.
+namespace hooks {
+enum : uint8_t {
+  Fixed = 1,     // fixedUpdate
+  Update = 2,    // update
+  Late = 4,      // lateUpdate
+  Contacts = 8,  // any trigger or collision hook
+  Phases = Fixed | Update | Late,
+  All = Phases | Contacts,
+};
+}  // namespace hooks
 
 class Component : public Lifetime {
  public:
@@ -93,17 +109,76 @@ class Component : public Lifetime {
   // Engine bookkeeping.
   bool awoken() const { return awoken_; }
   bool started() const { return started_; }
+  // The hooks this component's type overrides (hooks::All when the type is
+  // not known where the component was made).
+  uint8_t hooks() const { return hooks_; }
+  void setHooks(uint8_t mask) { hooks_ = mask; }
 
  private:
   friend class Object;
   friend class Engine;
   Object* object_ = nullptr;
+  uint64_t order_ = 0;  // adding order on its object
+  uint8_t hooks_ = hooks::All;
+  uint8_t listed_ = 0;    // the engine's hook lists it is in (hooks bits)
+  uint8_t drop_ = 0;      // lists it leaves at the next update of the lists
+  bool queued_ = false;   // its list membership is to be looked at again
+  bool reorder_ = false;  // its place in the hierarchy changed
   bool enabled_ = true;
   bool awoken_ = false;
   bool started_ = false;
   bool enabledCalled_ = false;  // onEnable ran without a matching onDisable
   bool destroyPending_ = false;
 };
+
+// Which hooks T overrides, known where T is made (Object::add, the registry's
+// factories). A hook T cannot be seen to inherit (declared again anywhere
+// between Component and T, overloaded, or not accessible) counts as
+// overridden.
+namespace hook_detail {
+template <class T>
+concept InheritsFixed = requires {
+  &T::fixedUpdate;
+}
+&&std::is_same_v<decltype(&T::fixedUpdate), void (Component::*)()>;
+template <class T>
+concept InheritsUpdate = requires {
+  &T::update;
+}
+&&std::is_same_v<decltype(&T::update), void (Component::*)()>;
+template <class T>
+concept InheritsLate = requires {
+  &T::lateUpdate;
+}
+&&std::is_same_v<decltype(&T::lateUpdate), void (Component::*)()>;
+using ContactHook = void (Component::*)(const Contact&);
+#define RF_INHERITS_CONTACT(hook)      \
+  template <class T>                   \
+  concept Inherits_##hook = requires { \
+    &T::hook;                          \
+  }                                    \
+  &&std::is_same_v<decltype(&T::hook), ContactHook>;
+RF_INHERITS_CONTACT(onTriggerEnter)
+RF_INHERITS_CONTACT(onTriggerStay)
+RF_INHERITS_CONTACT(onTriggerExit)
+RF_INHERITS_CONTACT(onCollisionEnter)
+RF_INHERITS_CONTACT(onCollisionStay)
+RF_INHERITS_CONTACT(onCollisionExit)
+#undef RF_INHERITS_CONTACT
+}  // namespace hook_detail
+
+template <class T>
+constexpr uint8_t hookMaskOf() {
+  using namespace hook_detail;
+  uint8_t m = 0;
+  if (!InheritsFixed<T>) m |= hooks::Fixed;
+  if (!InheritsUpdate<T>) m |= hooks::Update;
+  if (!InheritsLate<T>) m |= hooks::Late;
+  if (!(Inherits_onTriggerEnter<T> && Inherits_onTriggerStay<T> && Inherits_onTriggerExit<T> &&
+        Inherits_onCollisionEnter<T> && Inherits_onCollisionStay<T> && Inherits_onCollisionExit<T>))
+    m |= hooks::Contacts;
+  return m;
+}
 
 class Object : public Lifetime {
  public:
@@ -136,7 +211,9 @@ class Object : public Lifetime {
 
   // --- activation ---
   bool activeSelf() const { return activeSelf_; }
-  bool activeInHierarchy() const;
+  // Cached: kept current when this object or an ancestor is shown, hidden
+  // or moved to another parent.
+  bool activeInHierarchy() const { return activeInHierarchy_; }
   void setActive(bool active);
 
   // --- placement ---
@@ -162,6 +239,8 @@ class Object : public Lifetime {
   Vec3 up() const { return rotation() * Vec3::up(); }
   Vec3 right() const { return rotation() * Vec3::right(); }
 
+  // The world placement is cached and computed again after this object's or
+  // an ancestor's placement changed.
   Mat4 localToWorld() const;
   Mat4 worldToLocal() const { return localToWorld().inverse(); }
   Vec3 transformPoint(Vec3 p) const { return localToWorld().transformPoint(p); }
@@ -181,6 +260,7 @@ class Object : public Lifetime {
   template <class T, class... Args>
   T* add(Args&&... args) {
     auto c = std::make_unique<T>(std::forward<Args>(args)...);
+    c->setHooks(hookMaskOf<T>());
     T* raw = c.get();
     attach(std::move(c));
     return raw;
@@ -214,6 +294,9 @@ class Object : public Lifetime {
     for (Object* ch : children_) ch->getAllInChildren<T>(out, includeHidden);
   }
   Component* getByTypeName(std::string_view typeName) const;
+  // The union of the hooks of its components (destroyed ones included until
+  // they go at the end of the frame).
+  uint8_t componentHooks() const { return componentHooks_; }
   const std::vector<std::unique_ptr<Component>>& components() const { return components_; }
   // Destroys one component at the end of the frame.
   void removeComponent(Component* c);
@@ -233,11 +316,20 @@ class Object : public Lifetime {
   friend class Engine;
   friend class Component;
   void markDirty();
+  void invalidateWorld() const;
+  void updateWorld() const;
+  // Works out activeInHierarchy again below a change of the own flag or the
+  // parent, telling the engine about the components whose activity changed.
+  void refreshActive();
+  // Takes the next place in its parent's (or the roots') order.
+  void placeLast();
 
   uint64_t id_;
+  uint64_t order_ = 0;  // rises with each placement among its siblings (roots: in their list)
   Object* parent_ = nullptr;
   std::vector<Object*> children_;
   bool activeSelf_ = true;
+  bool activeInHierarchy_ = true;
   bool persistent_ = false;
   bool destroyPending_ = false;
   bool registered_ = false;  // known to the engine's object list
@@ -245,6 +337,11 @@ class Object : public Lifetime {
   Quat localRotation_;
   Vec3 localScale_{1, 1, 1};
   uint64_t version_ = 1;
+  uint8_t componentHooks_ = 0;
+  mutable bool worldDirty_ = true;
+  mutable Mat4 world_;
+  mutable Quat worldRotation_;
+  mutable Vec3 worldScale_;
   std::vector<std::unique_ptr<Component>> components_;
 };
 

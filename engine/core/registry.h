@@ -65,7 +65,12 @@ class Registry {
   template <class T>
   static ComponentType& add(const std::string& name) {
     ComponentType& t = slot(name, typeid(T));
-    if constexpr (std::is_default_constructible_v<T>) t.create = [] { return std::make_unique<T>(); };
+    if constexpr (std::is_default_constructible_v<T>)
+      t.create = [] {
+        auto c = std::make_unique<T>();
+        c->setHooks(hookMaskOf<T>());
+        return c;
+      };
     return t;
   }
   static const ComponentType* find(std::string_view name);

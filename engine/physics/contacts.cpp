@@ -22,6 +22,13 @@ ColliderImpl* colliderAt(const Owner& o, int index) {
   return static_cast<ColliderImpl*>(cs.getChildShape(index)->getUserPointer());
 }
 
+// Whether a contact of this collider reaches a hook: its object or its
+// body's object (the receivers of deliverSide) has a contact listener.
+bool listens(const ColliderImpl* c) {
+  if (c->comp->object().componentHooks() & hooks::Contacts) return true;
+  return c->body && (c->body->comp->object().componentHooks() & hooks::Contacts);
+}
+
 btVector3 velocityAt(const BodyImpl* b, const btVector3& p) {
   if (!b) return {0, 0, 0};
   return b->startV + b->startW.cross(p - b->rb->getCenterOfMassPosition());
@@ -47,6 +54,8 @@ void World::collectTouches() {
       ColliderImpl* ca = colliderAt(*oa, pt.m_index0);
       ColliderImpl* cb = colliderAt(*ob, pt.m_index1);
       if (!ca || !cb || ca == cb) continue;
+      // Pairs nobody listens to build no events.
+      if (!listens(ca) && !listens(cb)) continue;
       btVector3 normal = pt.m_normalWorldOnB;  // from body 1 towards body 0
       if (ca->id > cb->id) {
         std::swap(ca, cb);

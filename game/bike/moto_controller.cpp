@@ -1,6 +1,8 @@
 // The bike controller and its wheel contact sensors.
 #include "game/bike/moto_controller.h"
 
+#include <cmath>
+#include <cstdio>
 #include <string>
 
 #include "engine/core/engine.h"
@@ -29,6 +31,18 @@ constexpr float kLeftAirOrDrive = 2415;  // BackFlip torque in the air or with t
 constexpr float kLeftGround = 7350;      // BackFlip torque on the ground
 constexpr float kRightAir = 1260;        // FrontFlip torque in the air
 constexpr float kRightGround = 5600;     // FrontFlip torque on the ground
+// The least turn, the flip's own way, that a flip is counted with. A whole
+// flip from a take-off pitched up to 80 degrees either way turns more
+// before it reaches its band; a lean that goes part-way and falls back (a
+// failed back flip bouncing up through the front-flip band) nets far less,
+// so it is not paid as the other kind.
+constexpr float kFlipTurn = 240;
+
+std::string fixed1(float v) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.1f", static_cast<double>(v));
+  return buf;
+}
 
 template <class T>
 T* taggedComponent(const char* tag) {
@@ -148,11 +162,17 @@ void Moto_Controller::detectFlips() {
   bool isContinue = cb ? cb->isContinue : true;
   bool crashed = cb ? cb->Iscrashed : false;
   float t = zAngle();
+  // The frame turns far less than half a turn in one frame, so the short
+  // way between two readings is the way it went. The z angle grows the
+  // front-flip way.
+  float delta = std::remainder(t - lastZ, 360.0f);
+  lastZ = t;
+  turned = inAir ? turned + delta : 0;
   if (t > 210 && t < 220 && isContinue) flip = true;
-  if (zAngle() > 320 && flip && !crashed && inAir) {
+  if (t > 320 && flip && !crashed && inAir && turned >= kFlipTurn) {
     payFlip(frontfC, "frontFlip Tracked = ", keys::FrontFlipCount, "Front Flip 10+", true);
   }
-  if (zAngle() < 30 && flip && !crashed && inAir) {
+  if (t < 30 && flip && !crashed && inAir && turned <= -kFlipTurn) {
     payFlip(backfC, "BackFlip Tracked = ", keys::BackFlipCount, "Back Flip 10+", false);
   }
 }
@@ -178,6 +198,7 @@ void Moto_Controller::payFlip(int& counter, const char* logText, const char* key
   if (Text* total = gc ? gc->totalCoinsText : nullptr) total->setText(std::to_string(score));
   invoke("FlipSuccessTextHide", 2);
   flip = false;
+  turned = 0;
 }
 
 void Moto_Controller::FlipSuccessTextHide() {
@@ -254,6 +275,7 @@ void Moto_Controller::fixedUpdate() {
   }
   float t = leanTorque(left, right, inAir, accelerate);
   if (t != 0) body->addTorque(Vec3{0, 0, t * dt}, ForceMode::Force);
+  const bool wasInAir = inAir;
   if (rearDown) {
     inAir = false;
     onGround = true;
@@ -261,6 +283,8 @@ void Moto_Controller::fixedUpdate() {
     onGround = frontDown;
     inAir = !onGround;
   }
+  // The flip sweep (scripts/flip-sweep) times its lean presses from this line.
+  if (inAir && !wasInAir) log::debug("Moto_Controller: off the ground at x = " + fixed1(body->position().x));
   carryRagdoll();
 }
 

@@ -39,6 +39,9 @@ class Moto_Controller : public Component {
   bool onGround = false;
   bool inAir = false;
   bool flip = false;  // a flip is armed
+  // The frame's rotation about z since it left the ground (or since the
+  // last counted flip), in degrees with its sign: + the front-flip way.
+  float turned = 0;
   bool accelerate = false;
   bool brake = false;
   bool left = false;   // BackFlip control, key A
@@ -80,6 +83,7 @@ class Moto_Controller : public Component {
 
  private:
   float zAngle() const;  // the frame's z angle, degrees in [0, 360)
+  float lastZ = 0;       // zAngle() at the previous frame
   void detectFlips();
   void payFlip(int& counter, const char* logText, const char* key, const char* message, bool front);
   void enginePitch();

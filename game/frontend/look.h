@@ -22,10 +22,24 @@ inline constexpr Color kRed{0.85f, 0.25f, 0.22f, 1};
 inline constexpr Color kGrey{0.36f, 0.4f, 0.5f, 1};
 inline constexpr Color kGold{1.0f, 0.8f, 0.2f, 1};
 inline constexpr Color kSoftText{0.8f, 0.84f, 0.92f, 1};
+inline constexpr Color kPurple{0.5f, 0.35f, 0.8f, 1};
+inline constexpr Color kInk{0.1f, 0.1f, 0.1f, 1};
+// The gameplay dialogs: a lighter dimmer than the menus' (the track stays
+// readable under it) and an opaque box, so a dialog opened over another
+// panel (continue or skip over the fail panel, the task-failed box over
+// "LEVEL FAILED") hides what is under it.
+inline constexpr Color kPanelDim{0, 0, 0, 0.6f};
+inline constexpr Color kBox{0.10f, 0.13f, 0.20f, 1};
+// The translucent backing of the HUD's timer, pause and riding buttons.
+inline constexpr Color kShade{0, 0, 0, 0.45f};
 
 inline constexpr Vec2 kCenter{0.5f, 0.5f};
 inline constexpr Vec2 kTop{0.5f, 1};
 inline constexpr Vec2 kBottom{0.5f, 0};
+inline constexpr Vec2 kTopLeft{0, 1};
+inline constexpr Vec2 kTopRight{1, 1};
+inline constexpr Vec2 kBottomLeft{0, 0};
+inline constexpr Vec2 kBottomRight{1, 0};
 
 // A night sky with a sun and a ridge of hills, stretched over `parent`.
 Object* scenery(Object* parent, const std::string& name);

@@ -3,6 +3,8 @@
 // coins panel, the continue dialog, progression, and the win and fail panels.
 #include "game/play/game_controller.h"
 
+#include <string_view>
+
 #include "engine/audio/audio.h"
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
@@ -241,119 +243,178 @@ void GameController::ConnectionFaildText() {
 
 // ---------------- the dispatcher ----------------
 
+// Each gameplay button is handled by the method its object's name maps to;
+// a name not in the table does nothing.
 void GameController::GamePlayDesign(Object* button) {
   if (!button) return;
-  const std::string& n = button->name;
-  Settings& st = settings();
-  auto noConnection = [&](float seconds) {
-    show(NoInternetonnection, true);
-    invoke("ConnectionFaildText", seconds);
+  static const struct {
+    std::string_view name;
+    void (GameController::*handle)();
+  } kButtons[] = {
+      {"Skip", &GameController::onSkip},
+      {"Pause", &GameController::onPause},
+      {"Resume", &GameController::onResume},
+      {"Restart", &GameController::onRestart},
+      {"MainMenu", &GameController::onMainMenu},
+      {"InstructionPanelOKbtn", &GameController::onInstructionsOk},
+      {"CoinsPlusButton", &GameController::onCoinsPlus},
+      {"CoinsPlusCross", &GameController::onCoinsPlusCross},
+      {"CoinsPlusok", &GameController::onCoinsPlusOk},
+      {"Continue", &GameController::onContinue},
+      {"ContinueCross", &GameController::onContinueCross},
+      {"ContinueByWatchAd", &GameController::onContinueByWatchAd},
+      {"ContinueByPayCoins", &GameController::onContinueByPayCoins},
+      {"Next", &GameController::onNext},
+      {"SkipLevel", &GameController::onSkipLevel},
+      {"SkipLevelNo", &GameController::onSkipLevelNo},
+      {"SkipLevelYes", &GameController::onSkipLevelYes},
   };
-  if (n == "Skip") {
-    click();
-    SkipCamera();
-  } else if (n == "Pause") {
-    click();
-    if (islevelfinish) return;
-    ShowLevelText("GAME PAUSED");
-    invoke("InvokePaused", 3);
-    show(GamePlay, false);
-    if (AudioSource* e = engineSound()) e->pause();
-    show(Bike.get(), false);
-    st.setString(keys::LevelPaused, "Yes");
-  } else if (n == "Resume") {
-    Time::setTimeScale(1);
-    click();
-    if (islevelfinish) return;
-    show(ButonHolderRight, true);
-    show(ButonHolderLeft, true);
-    show(PausePanel, false);
-    show(GamePlay, true);
-    show(Bike.get(), true);
-    if (AudioSource* e = engineSound()) e->unPause();
-  } else if (n == "Restart") {
-    click();
-    Time::setTimeScale(1);
-    CheckPoint::checkpointcount = 0;
-    st.setString(keys::Continue, "No");
-    show(loadingPanel, true);
-    invoke("restartLoadingInvoke", 3);
-  } else if (n == "MainMenu") {
-    click();
-    invoke("InvokeIntersAd", 1);
-    Time::setTimeScale(1);
-    CheckPoint::checkpointcount = 0;
-    show(loadingPanel, true);
-    invoke("homeLoadingInvoke", 2);
-  } else if (n == "InstructionPanelOKbtn") {
-    click();
-    show(InstructionsPanel, false);
-    if (LevelTask* lt = LevelTask::Instant.get()) lt->CustomStart();
-  } else if (n == "CoinsPlusButton") {
-    show(CoinsPanel, true);
-    Time::setTimeScale(0);
-  } else if (n == "CoinsPlusCross") {
-    show(CoinsPanel, false);
-    Time::setTimeScale(1);
-  } else if (n == "CoinsPlusok") {
-    if (networkReachable())
-      callAdsManager("ShowRewardBasedVideo", 4);
-    else
-      noConnection(0.3f);
-  } else if (n == "Continue") {
-    click();
-    show(ContinueLevelDialogue, true);
-  } else if (n == "ContinueCross") {
-    click();
+  for (const auto& b : kButtons)
+    if (button->name == b.name) return (this->*b.handle)();
+}
+
+void GameController::noConnection(float seconds) {
+  show(NoInternetonnection, true);
+  invoke("ConnectionFaildText", seconds);
+}
+
+void GameController::onSkip() {
+  click();
+  SkipCamera();
+}
+
+void GameController::onPause() {
+  click();
+  if (islevelfinish) return;
+  ShowLevelText("GAME PAUSED");
+  invoke("InvokePaused", 3);
+  show(GamePlay, false);
+  if (AudioSource* e = engineSound()) e->pause();
+  show(Bike.get(), false);
+  settings().setString(keys::LevelPaused, "Yes");
+}
+
+void GameController::onResume() {
+  Time::setTimeScale(1);
+  click();
+  if (islevelfinish) return;
+  show(ButonHolderRight, true);
+  show(ButonHolderLeft, true);
+  show(PausePanel, false);
+  show(GamePlay, true);
+  show(Bike.get(), true);
+  if (AudioSource* e = engineSound()) e->unPause();
+}
+
+void GameController::onRestart() {
+  click();
+  Time::setTimeScale(1);
+  CheckPoint::checkpointcount = 0;
+  settings().setString(keys::Continue, "No");
+  show(loadingPanel, true);
+  invoke("restartLoadingInvoke", 3);
+}
+
+void GameController::onMainMenu() {
+  click();
+  invoke("InvokeIntersAd", 1);
+  Time::setTimeScale(1);
+  CheckPoint::checkpointcount = 0;
+  show(loadingPanel, true);
+  invoke("homeLoadingInvoke", 2);
+}
+
+void GameController::onInstructionsOk() {
+  click();
+  show(InstructionsPanel, false);
+  if (LevelTask* lt = LevelTask::Instant.get()) lt->CustomStart();
+}
+
+void GameController::onCoinsPlus() {
+  show(CoinsPanel, true);
+  Time::setTimeScale(0);
+}
+
+void GameController::onCoinsPlusCross() {
+  show(CoinsPanel, false);
+  Time::setTimeScale(1);
+}
+
+void GameController::onCoinsPlusOk() {
+  if (networkReachable())
+    callAdsManager("ShowRewardBasedVideo", 4);
+  else
+    noConnection(0.3f);
+}
+
+void GameController::onContinue() {
+  click();
+  show(ContinueLevelDialogue, true);
+}
+
+void GameController::onContinueCross() {
+  click();
+  show(ContinueLevelDialogue, false);
+}
+
+void GameController::onContinueByWatchAd() {
+  click();
+  if (networkReachable())
+    callAdsManager("ShowRewardBasedVideo", 2);
+  else
+    noConnection(1);
+}
+
+void GameController::onContinueByPayCoins() {
+  click();
+  Settings& st = settings();
+  const int score = st.getInt(keys::Score);
+  if (score >= 50) {
+    st.setInt(keys::Score, score - 50);
+    ContinueFunction();
     show(ContinueLevelDialogue, false);
-  } else if (n == "ContinueByWatchAd") {
-    click();
-    if (networkReachable())
-      callAdsManager("ShowRewardBasedVideo", 2);
-    else
-      noConnection(1);
-  } else if (n == "ContinueByPayCoins") {
-    click();
-    const int score = st.getInt(keys::Score);
-    if (score >= 50) {
-      st.setInt(keys::Score, score - 50);
-      ContinueFunction();
-      show(ContinueLevelDialogue, false);
-    } else if (ContinueFaildText) {
-      ContinueFaildText->setText("Not Enough Coins to Continue");
-      show(ContinueFaildText, true);
-      invoke("ContinueFaildTextInvoke", 2);
-    }
-  } else if (n == "Next") {
-    st.setString(keys::Skip, "No");
-    if (levels() == 29) {
-      Object home("MainMenu");
-      GamePlayDesign(&home);
-      st.setInt(keys::Levels, 30);
-      return;
-    }
-    click();
-    Time::setTimeScale(1);
-    CheckPoint::checkpointcount = 0;
-    if (levels() + 1 <= st.getInt(keys::LevelsUnlocked)) st.setInt(keys::Levels, levels() + 1);
-    show(loadingPanel, true);
-    invoke("restartLoadingInvoke", 3);
-    st.setInt(keys::IsNext, 1);
-  } else if (n == "SkipLevel") {
-    click();
-    Time::setTimeScale(1);
-    show(SkipLevelDialogue, true);
-  } else if (n == "SkipLevelNo") {
-    click();
-    show(SkipLevelDialogue, false);
-  } else if (n == "SkipLevelYes") {
-    click();
-    if (networkReachable()) {
-      callAdsManager("ShowRewardBasedVideo", 1);
-      st.setString(keys::Skip, "Yes");
-    } else {
-      noConnection(1);
-    }
+  } else if (ContinueFaildText) {
+    ContinueFaildText->setText("Not Enough Coins to Continue");
+    show(ContinueFaildText, true);
+    invoke("ContinueFaildTextInvoke", 2);
+  }
+}
+
+void GameController::onNext() {
+  Settings& st = settings();
+  st.setString(keys::Skip, "No");
+  if (levels() == 29) {  // after the last level, Next goes home
+    onMainMenu();
+    st.setInt(keys::Levels, 30);
+    return;
+  }
+  click();
+  Time::setTimeScale(1);
+  CheckPoint::checkpointcount = 0;
+  if (levels() + 1 <= st.getInt(keys::LevelsUnlocked)) st.setInt(keys::Levels, levels() + 1);
+  show(loadingPanel, true);
+  invoke("restartLoadingInvoke", 3);
+  st.setInt(keys::IsNext, 1);
+}
+
+void GameController::onSkipLevel() {
+  click();
+  Time::setTimeScale(1);
+  show(SkipLevelDialogue, true);
+}
+
+void GameController::onSkipLevelNo() {
+  click();
+  show(SkipLevelDialogue, false);
+}
+
+void GameController::onSkipLevelYes() {
+  click();
+  if (networkReachable()) {
+    callAdsManager("ShowRewardBasedVideo", 1);
+    settings().setString(keys::Skip, "Yes");
+  } else {
+    noConnection(1);
   }
 }
 

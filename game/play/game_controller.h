@@ -111,6 +111,26 @@ class GameController : public Component {
 
  private:
   void openCrossPromo(int button);
+  // The gameplay buttons GamePlayDesign dispatches to, one per button name.
+  void onSkip();
+  void onPause();
+  void onResume();
+  void onRestart();
+  void onMainMenu();
+  void onInstructionsOk();
+  void onCoinsPlus();
+  void onCoinsPlusCross();
+  void onCoinsPlusOk();
+  void onContinue();
+  void onContinueCross();
+  void onContinueByWatchAd();
+  void onContinueByPayCoins();
+  void onNext();
+  void onSkipLevel();
+  void onSkipLevelNo();
+  void onSkipLevelYes();
+  // Shows the no-connection text for `seconds` of scaled time.
+  void noConnection(float seconds);
 };
 
 }  // namespace rf::game

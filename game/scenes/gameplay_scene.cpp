@@ -16,6 +16,7 @@
 #include "game/bike/cameras.h"
 #include "game/bike/moto_controller.h"
 #include "game/bike/sound_manager.h"
+#include "game/frontend/look.h"
 #include "game/play/game_controller.h"
 #include "game/play/level_task.h"
 
@@ -29,18 +30,7 @@ using ui::makePanel;
 using ui::makeRect;
 using ui::makeStretch;
 using ui::makeText;
-
-constexpr Color kPanelDim{0, 0, 0, 0.6f};
-// Opaque: a dialog opened over another panel (continue or skip over the fail
-// panel, the task-failed box over "LEVEL FAILED") hides what is under it.
-constexpr Color kBox{0.10f, 0.13f, 0.20f, 1};
-constexpr Color kBlue{0.2f, 0.45f, 0.9f, 1};
-constexpr Color kGreen{0.15f, 0.65f, 0.25f, 1};
-constexpr Color kRed{0.80f, 0.20f, 0.20f, 1};
-constexpr Color kGold{1.0f, 0.80f, 0.15f, 1};
-constexpr Vec2 kCentre{0.5f, 0.5f};
-constexpr Vec2 kTopLeft{0, 1}, kTopRight{1, 1}, kTop{0.5f, 1};
-constexpr Vec2 kBottomLeft{0, 0}, kBottomRight{1, 0};
+using namespace look;
 
 // Every gameplay button passes its own object to the dispatcher.
 Button* dispatchButton(Object* parent, Object* controller, const std::string& name, const std::string& label,
@@ -57,7 +47,7 @@ Button* ridingButton(Object* parent, const std::string& name, Vec2 anchor, Vec2 
                      Direction dir, Color color, void (Moto_Controller::*handler)(bool)) {
   Button* b = makeButton(parent, name, "", anchor, pos, {size, size}, Color{0, 0, 0, 0.35f});
   b->object().get<Image>()->setShape(Shape::Circle);
-  Image* icon = makeImage(&b->object(), "Icon", kCentre, {0, 0}, {size * 0.5f, size * 0.5f}, color, shape);
+  Image* icon = makeImage(&b->object(), "Icon", kCenter, {0, 0}, {size * 0.5f, size * 0.5f}, color, shape);
   icon->direction = dir;
   icon->setRaycastTarget(false);
   b->onPointerDown.add([handler] {
@@ -71,14 +61,14 @@ Button* ridingButton(Object* parent, const std::string& name, Vec2 anchor, Vec2 
 
 // A dialog's close button: a red square with a cross.
 void closeButton(Object* parent, Object* controller, const std::string& name, Vec2 pos) {
-  Button* b = dispatchButton(parent, controller, name, "", kCentre, pos, {56, 56}, kRed);
-  makeImage(&b->object(), "Icon", kCentre, {0, 0}, {30, 30}, Color::white(), Shape::Cross)
+  Button* b = dispatchButton(parent, controller, name, "", kCenter, pos, {56, 56}, kRed);
+  makeImage(&b->object(), "Icon", kCenter, {0, 0}, {30, 30}, Color::white(), Shape::Cross)
       ->setRaycastTarget(false);
 }
 
 Object* dialogBox(Object* parent, const std::string& name, Vec2 size) {
   Image* dim = makePanel(parent, name, kPanelDim);
-  makeImage(&dim->object(), "Box", kCentre, {0, 0}, size, kBox, Shape::RoundedRect);
+  makeImage(&dim->object(), "Box", kCenter, {0, 0}, size, kBox, Shape::RoundedRect);
   return &dim->object();
 }
 
@@ -144,9 +134,9 @@ Object* scenery(const std::string& name, Color near, Color far, int seed) {
   return root;
 }
 
-}  // namespace
-
-void buildGamePlayScene() {
+// The world the level is put into: physics layers, sound manager, the level
+// controller and objective holder, cameras, sun, scenery and skies.
+GameController* buildWorld(LevelTask*& lt) {
   Engine& e = Engine::get();
 
   // A freshly spawned bike must not crash into itself: its parts and the
@@ -165,7 +155,7 @@ void buildGamePlayScene() {
   gc->music->setVolume(0.6f);
 
   Object* ltObj = e.create("LevelTask");
-  auto* lt = ltObj->add<LevelTask>();
+  lt = ltObj->add<LevelTask>();
 
   // Cameras: the intro camera looks at the track start; the main camera
   // follows the rider. The shake moves the rig under the follow point, so
@@ -206,18 +196,13 @@ void buildGamePlayScene() {
   Object* bikeEngine = e.create("BikeEngine");
   bikeEngine->setActive(false);
   gc->BikeEngine = bikeEngine;
+  return gc;
+}
 
-  // ---------------- the canvas ----------------
-  Object* canvas = ui::makeCanvas("Canvas");
-
-  Object* pre = makeStretch(canvas, "PreGamePlay");
-  dispatchButton(pre, gcObj, "Skip", "SKIP", kBottomRight, {-110, 60}, {180, 70});
-  gc->PreGamePlay = pre;
-
-  // The HUD and the riding controls.
-  Object* play = makeStretch(canvas, "GamePlay");
-  play->setActive(false);
-  gc->GamePlay = play;
+// The HUD over the track: level number, coins, flip icons, countdown, the
+// total-coins counter with its plus button, pause, and the flip text.
+void buildHud(Object* play, GameController* gc, LevelTask* lt) {
+  Object* gcObj = &gc->object();
   addBannerSlot(play, BannerSlot::Small);
   gc->Level_no = makeText(play, "Level_no", "LEVEL  1", kTopLeft, {150, -40}, {260, 50}, 34, Color::white(),
                           TextAnchor::MiddleLeft);
@@ -237,22 +222,36 @@ void buildGamePlayScene() {
     // Child 0 is the tick that turns green once the flip is made.
     makeImage(&icon->object(), "Tick", {1, 0}, {-6, 6}, {26, 26}, Color::white(), Shape::Check)
         ->setRaycastTarget(false);
-    makeText(&icon->object(), "Label", icon == front ? "F" : "B", kCentre, {-4, 4}, {40, 40}, 30,
-             Color{0.1f, 0.1f, 0.1f, 1});
+    makeText(&icon->object(), "Label", icon == front ? "F" : "B", kCenter, {-4, 4}, {40, 40}, 30, kInk);
   }
   gc->FrontFImage = &front->object();
   gc->BackFImage = &back->object();
 
   // The countdown sits top right under the pause button: clear of the small
   // banner at the top centre and of the flip and status texts in the middle.
-  Image* timer = makeImage(play, "TimerUI", kTopRight, {-110, -112}, {170, 56}, Color{0, 0, 0, 0.45f},
-                           Shape::RoundedRect);
+  Image* timer = makeImage(play, "TimerUI", kTopRight, {-110, -112}, {170, 56}, kShade, Shape::RoundedRect);
   timer->setRaycastTarget(false);
-  lt->TimerText = makeText(&timer->object(), "TimerText", "00:00", kCentre, {0, 0}, {160, 50}, 36);
+  lt->TimerText = makeText(&timer->object(), "TimerText", "00:00", kCenter, {0, 0}, {160, 50}, 36);
   timer->object().setActive(false);
   gc->TimerUI = &timer->object();
 
-  // The minimap: a bar with the bike marker moving along it.
+  makeImage(play, "TotalCoinIcon", kTopRight, {-300, -40}, {36, 36}, kGold, Shape::Circle)
+      ->setRaycastTarget(false);
+  gc->totalCoinsText = makeText(play, "totalCoinsText", "0", kTopRight, {-205, -40}, {130, 44}, 32,
+                                Color::white(), TextAnchor::MiddleLeft);
+  gc->totalCoinsText->outlineWidth = 2;
+  dispatchButton(play, gcObj, "CoinsPlusButton", "+", kTopRight, {-120, -40}, {50, 50}, kGreen);
+  Button* pause = dispatchButton(play, gcObj, "Pause", "", kTopRight, {-50, -40}, {64, 64}, kShade);
+  makeImage(&pause->object(), "Icon", kCenter, {0, 0}, {30, 30}, Color::white(), Shape::Pause)
+      ->setRaycastTarget(false);
+
+  gc->FlipSuccessText = makeText(play, "FlipSuccessText", "", kCenter, {0, 200}, {600, 70}, 48);
+  gc->FlipSuccessText->outlineWidth = 3;
+  gc->FlipSuccessText->object().setActive(false);
+}
+
+// The minimap: a bar with the bike marker moving along it.
+void buildMiniMap(Object* play) {
   Image* bar =
       makeImage(play, "MiniMap", kTop, {0, -92}, {420, 10}, Color{1, 1, 1, 0.5f}, Shape::RoundedRect);
   bar->setRaycastTarget(false);
@@ -262,22 +261,11 @@ void buildGamePlayScene() {
   auto* mini = bar->object().add<MiniMapScript>();
   mini->BikerUI = &marker->object();
   mini->fitToFinish = true;  // the whole bar from the start to the finish of each level
+}
 
-  makeImage(play, "TotalCoinIcon", kTopRight, {-300, -40}, {36, 36}, kGold, Shape::Circle)
-      ->setRaycastTarget(false);
-  gc->totalCoinsText = makeText(play, "totalCoinsText", "0", kTopRight, {-205, -40}, {130, 44}, 32,
-                                Color::white(), TextAnchor::MiddleLeft);
-  gc->totalCoinsText->outlineWidth = 2;
-  dispatchButton(play, gcObj, "CoinsPlusButton", "+", kTopRight, {-120, -40}, {50, 50}, kGreen);
-  Button* pause =
-      dispatchButton(play, gcObj, "Pause", "", kTopRight, {-50, -40}, {64, 64}, Color{0, 0, 0, 0.45f});
-  makeImage(&pause->object(), "Icon", kCentre, {0, 0}, {30, 30}, Color::white(), Shape::Pause)
-      ->setRaycastTarget(false);
-
-  gc->FlipSuccessText = makeText(play, "FlipSuccessText", "", kCentre, {0, 200}, {600, 70}, 48);
-  gc->FlipSuccessText->outlineWidth = 3;
-  gc->FlipSuccessText->object().setActive(false);
-
+// The riding controls: throttle, brake and jump on the right, the two
+// leans on the left.
+void buildRidingControls(Object* play, GameController* gc) {
   Object* right = makeStretch(play, "ButonHolderRight");
   ridingButton(right, "AccelerateButton", kBottomRight, {-120, 120}, 170, Shape::Triangle, Direction::Right,
                kGreen, &Moto_Controller::AcceleraterCheck);
@@ -292,90 +280,108 @@ void buildGamePlayScene() {
   ridingButton(left, "FrontFlipButton", kBottomLeft, {290, 110}, 150, Shape::Triangle, Direction::Right,
                Color::white(), &Moto_Controller::FrontFlip);
   gc->ButonHolderLeft = left;
+}
 
-  // The centre status text; its second child announces the ad that follows.
-  gc->LevelText = makeText(canvas, "LevelText", "", kCentre, {0, 80}, {1000, 120}, 80);
+// The centre status text; its second child announces the ad that follows.
+void buildLevelText(Object* canvas, GameController* gc) {
+  gc->LevelText = makeText(canvas, "LevelText", "", kCenter, {0, 80}, {1000, 120}, 80);
   gc->LevelText->fontStyle = FontStyle::Bold;
   gc->LevelText->outlineWidth = 4;
   makeImage(&gc->LevelText->object(), "Underline", {0.5f, 0}, {0, 0}, {520, 6}, Color{1, 1, 1, 0.8f})
       ->setRaycastTarget(false);
   makeText(&gc->LevelText->object(), "AdNotice", "An ad follows shortly", {0.5f, 0}, {0, -40}, {600, 40}, 26);
   gc->LevelText->object().setActive(false);
+}
 
-  // Win.
+// The win panel; returns it so more lines can be put on it.
+Object* buildWinPanel(Object* canvas, GameController* gc) {
+  Object* gcObj = &gc->object();
   Object* win = dialogBox(canvas, "WinPanel", {560, 440});
-  makeText(win, "Title", "WELL DONE!", kCentre, {0, 150}, {500, 80}, 60, Color::green())->fontStyle =
+  makeText(win, "Title", "WELL DONE!", kCenter, {0, 150}, {500, 80}, 60, Color::green())->fontStyle =
       FontStyle::Bold;
-  dispatchButton(win, gcObj, "Next", "NEXT LEVEL", kCentre, {0, 40}, {320, 80}, kGreen);
-  dispatchButton(win, gcObj, "Restart", "RESTART", kCentre, {0, -60}, {320, 80});
-  dispatchButton(win, gcObj, "MainMenu", "MAIN MENU", kCentre, {0, -160}, {320, 80});
+  dispatchButton(win, gcObj, "Next", "NEXT LEVEL", kCenter, {0, 40}, {320, 80}, kGreen);
+  dispatchButton(win, gcObj, "Restart", "RESTART", kCenter, {0, -60}, {320, 80});
+  dispatchButton(win, gcObj, "MainMenu", "MAIN MENU", kCenter, {0, -160}, {320, 80});
   win->setActive(false);
   gc->WinPanel = win;
+  return win;
+}
 
-  // Fail, in two variants: with and without the continue offer.
+// The fail panel, in two variants: with and without the continue offer.
+void buildFailPanel(Object* canvas, GameController* gc) {
+  Object* gcObj = &gc->object();
   Object* failed = dialogBox(canvas, "FailedPanel", {560, 560});
-  makeText(failed, "Title", "TRY AGAIN", kCentre, {0, 210}, {500, 80}, 60, kRed)->fontStyle = FontStyle::Bold;
+  makeText(failed, "Title", "TRY AGAIN", kCenter, {0, 210}, {500, 80}, 60, kRed)->fontStyle = FontStyle::Bold;
   Object* withContinue = makeStretch(failed, "Continue_Restart_Menu");
-  dispatchButton(withContinue, gcObj, "Continue", "CONTINUE", kCentre, {0, 100}, {320, 80}, kGreen);
-  dispatchButton(withContinue, gcObj, "Restart", "RESTART", kCentre, {0, 0}, {320, 80});
-  dispatchButton(withContinue, gcObj, "MainMenu", "MAIN MENU", kCentre, {0, -100}, {320, 80});
-  Button* skip1 = dispatchButton(withContinue, gcObj, "SkipLevel", "SKIP LEVEL", kCentre, {0, -200},
-                                 {320, 70}, Color{0.5f, 0.35f, 0.8f, 1});
+  dispatchButton(withContinue, gcObj, "Continue", "CONTINUE", kCenter, {0, 100}, {320, 80}, kGreen);
+  dispatchButton(withContinue, gcObj, "Restart", "RESTART", kCenter, {0, 0}, {320, 80});
+  dispatchButton(withContinue, gcObj, "MainMenu", "MAIN MENU", kCenter, {0, -100}, {320, 80});
+  Button* skip1 =
+      dispatchButton(withContinue, gcObj, "SkipLevel", "SKIP LEVEL", kCenter, {0, -200}, {320, 70}, kPurple);
   Object* restartOnly = makeStretch(failed, "Restart_Menu");
-  dispatchButton(restartOnly, gcObj, "Restart", "RESTART", kCentre, {0, 60}, {320, 80});
-  dispatchButton(restartOnly, gcObj, "MainMenu", "MAIN MENU", kCentre, {0, -40}, {320, 80});
-  Button* skip2 = dispatchButton(restartOnly, gcObj, "SkipLevel", "SKIP LEVEL", kCentre, {0, -140}, {320, 70},
-                                 Color{0.5f, 0.35f, 0.8f, 1});
+  dispatchButton(restartOnly, gcObj, "Restart", "RESTART", kCenter, {0, 60}, {320, 80});
+  dispatchButton(restartOnly, gcObj, "MainMenu", "MAIN MENU", kCenter, {0, -40}, {320, 80});
+  Button* skip2 =
+      dispatchButton(restartOnly, gcObj, "SkipLevel", "SKIP LEVEL", kCenter, {0, -140}, {320, 70}, kPurple);
   gc->SkipLevelbtn = {skip1, skip2};
   failed->setActive(false);
   gc->FailedPanel = failed;
   addBannerSlot(failed, BannerSlot::Rectangle);
   gc->Continue_Restart_Menu = withContinue;
   gc->Restart_Menu = restartOnly;
+}
 
-  // The task-failed panel: the reason of a missed objective or a time-out.
+// The task-failed panel: the reason of a missed objective or a time-out.
+void buildTaskFailedPanel(Object* canvas, GameController* gc) {
   Object* taskFailed = dialogBox(canvas, "TaskFailedPanel", {620, 320});
-  makeText(taskFailed, "Title", "TASK FAILED", kCentre, {0, 100}, {560, 70}, 50, kRed)->fontStyle =
+  makeText(taskFailed, "Title", "TASK FAILED", kCenter, {0, 100}, {560, 70}, 50, kRed)->fontStyle =
       FontStyle::Bold;
-  gc->TaskFailedText = makeText(taskFailed, "TaskFailedText", "", kCentre, {0, 20}, {560, 60}, 38);
-  Button* ok = makeButton(taskFailed, "TaskFailedOk", "OK", kCentre, {0, -90}, {240, 76});
-  ok->onClick.bind(gcObj, "GameController", "GameFailed", 0.25f);
+  gc->TaskFailedText = makeText(taskFailed, "TaskFailedText", "", kCenter, {0, 20}, {560, 60}, 38);
+  Button* ok = makeButton(taskFailed, "TaskFailedOk", "OK", kCenter, {0, -90}, {240, 76});
+  ok->onClick.bind(&gc->object(), "GameController", "GameFailed", 0.25f);
   taskFailed->setActive(false);
+}
 
-  // The continue and skip-level dialogs.
+// The continue and skip-level dialogs.
+void buildDialogs(Object* canvas, GameController* gc) {
+  Object* gcObj = &gc->object();
   Object* cont = dialogBox(canvas, "ContinueLevelDialogue", {640, 420});
-  makeText(cont, "Title", "Continue from the last checkpoint?", kCentre, {0, 140}, {600, 60}, 36);
-  dispatchButton(cont, gcObj, "ContinueByWatchAd", "WATCH A VIDEO", kCentre, {0, 40}, {360, 80}, kGreen);
-  dispatchButton(cont, gcObj, "ContinueByPayCoins", "PAY 50 COINS", kCentre, {0, -60}, {360, 80}, kGold);
+  makeText(cont, "Title", "Continue from the last checkpoint?", kCenter, {0, 140}, {600, 60}, 36);
+  dispatchButton(cont, gcObj, "ContinueByWatchAd", "WATCH A VIDEO", kCenter, {0, 40}, {360, 80}, kGreen);
+  dispatchButton(cont, gcObj, "ContinueByPayCoins", "PAY 50 COINS", kCenter, {0, -60}, {360, 80}, kGold);
   closeButton(cont, gcObj, "ContinueCross", {290, 180});
-  gc->ContinueFaildText = makeText(cont, "ContinueFaildText", "", kCentre, {0, -150}, {600, 50}, 30, kRed);
+  gc->ContinueFaildText = makeText(cont, "ContinueFaildText", "", kCenter, {0, -150}, {600, 50}, 30, kRed);
   gc->ContinueFaildText->object().setActive(false);
   cont->setActive(false);
   gc->ContinueLevelDialogue = cont;
 
   Object* skipDlg = dialogBox(canvas, "SkipLevelDialogue", {600, 340});
-  makeText(skipDlg, "Title", "Skip this level for a video?", kCentre, {0, 100}, {560, 60}, 36);
-  dispatchButton(skipDlg, gcObj, "SkipLevelYes", "YES", kCentre, {-120, -40}, {200, 80}, kGreen);
-  dispatchButton(skipDlg, gcObj, "SkipLevelNo", "NO", kCentre, {120, -40}, {200, 80}, kRed);
+  makeText(skipDlg, "Title", "Skip this level for a video?", kCenter, {0, 100}, {560, 60}, 36);
+  dispatchButton(skipDlg, gcObj, "SkipLevelYes", "YES", kCenter, {-120, -40}, {200, 80}, kGreen);
+  dispatchButton(skipDlg, gcObj, "SkipLevelNo", "NO", kCenter, {120, -40}, {200, 80}, kRed);
   skipDlg->setActive(false);
   gc->SkipLevelDialogue = skipDlg;
+}
 
-  // The level instructions: child 0 is the frame with the OK button, child
-  // k + 1 the page of level index k.
+// The level instructions: child 0 is the frame with the OK button, child
+// k + 1 the page of level index k.
+void buildInstructions(Object* canvas, GameController* gc) {
   Object* instr = makeStretch(canvas, "InstructionsPanel");
   instr->add<Image>()->setColor(kPanelDim);
-  Object* frame = makeRect(instr, "InstructionsFrame", kCentre, {0, 0}, {640, 520});
+  Object* frame = makeRect(instr, "InstructionsFrame", kCenter, {0, 0}, {640, 520});
   frame->add<Image>()->setColor(kBox);
-  dispatchButton(frame, gcObj, "InstructionPanelOKbtn", "OK", kCentre, {0, -200}, {240, 76}, kGreen);
+  dispatchButton(frame, &gc->object(), "InstructionPanelOKbtn", "OK", kCenter, {0, -200}, {240, 76}, kGreen);
   for (int level = 1; level <= 30; ++level) {
-    Text* page = makeText(instr, "Instructions" + std::to_string(level), instructionsOf(level), kCentre,
+    Text* page = makeText(instr, "Instructions" + std::to_string(level), instructionsOf(level), kCenter,
                           {0, 40}, {580, 380}, 34);
     page->object().setActive(false);
   }
   instr->setActive(false);
   gc->InstructionsPanel = instr;
+}
 
-  // The tutorial of the first level: five steps, one shown at a time.
+// The tutorial of the first level: five steps, one shown at a time.
+void buildTutorial(Object* canvas, GameController* gc) {
   static const char* kSteps[5] = {
       "Welcome, rider!\nRide over the hills to the finish.",
       "Pass the checkpoints on the way:\nafter a crash you may continue from the last one.",
@@ -386,53 +392,93 @@ void buildGamePlayScene() {
   Object* tutorial = makeStretch(canvas, "tutorialPanel");
   tutorial->add<Image>()->setColor(Color{0, 0, 0, 0.35f});
   for (int step = 0; step < 5; ++step) {
-    Object* s = makeRect(tutorial, "Step" + std::to_string(step), kCentre, {0, 120}, {760, 220});
+    Object* s = makeRect(tutorial, "Step" + std::to_string(step), kCenter, {0, 120}, {760, 220});
     s->add<Image>()->setColor(kBox);
-    makeText(s, "Text", kSteps[step], kCentre, {0, 30}, {720, 140}, 32);
+    makeText(s, "Text", kSteps[step], kCenter, {0, 30}, {720, 140}, 32);
     Button* next = makeButton(s, "TutorialStep" + std::to_string(step), step == 4 ? "LET'S RIDE" : "NEXT",
-                              kCentre, {0, -70}, {240, 64}, kGreen);
-    next->onClick.bind(gcObj, "GameController", "tutorialFunctin", step);
+                              kCenter, {0, -70}, {240, 64}, kGreen);
+    next->onClick.bind(&gc->object(), "GameController", "tutorialFunctin", step);
     s->setActive(step == 0);
   }
   tutorial->setActive(false);
   gc->tutorialPanel = tutorial;
+}
 
-  // Pause, with the cross-promotion buttons; above the instructions and the
-  // tutorial, which the back key can pause the game over.
+// The pause panel, with the cross-promotion buttons.
+void buildPausePanel(Object* canvas, GameController* gc) {
+  Object* gcObj = &gc->object();
   Object* pausePanel = dialogBox(canvas, "PausePanel", {560, 520});
-  makeText(pausePanel, "Title", "PAUSED", kCentre, {0, 190}, {500, 80}, 60)->fontStyle = FontStyle::Bold;
-  dispatchButton(pausePanel, gcObj, "Resume", "RESUME", kCentre, {0, 80}, {320, 80}, kGreen);
-  dispatchButton(pausePanel, gcObj, "Restart", "RESTART", kCentre, {0, -20}, {320, 80});
-  dispatchButton(pausePanel, gcObj, "MainMenu", "MAIN MENU", kCentre, {0, -120}, {320, 80});
+  makeText(pausePanel, "Title", "PAUSED", kCenter, {0, 190}, {500, 80}, 60)->fontStyle = FontStyle::Bold;
+  dispatchButton(pausePanel, gcObj, "Resume", "RESUME", kCenter, {0, 80}, {320, 80}, kGreen);
+  dispatchButton(pausePanel, gcObj, "Restart", "RESTART", kCenter, {0, -20}, {320, 80});
+  dispatchButton(pausePanel, gcObj, "MainMenu", "MAIN MENU", kCenter, {0, -120}, {320, 80});
   for (int i = 2; i <= 7; ++i) {
-    Button* b = makeButton(pausePanel, "CrossPromo" + std::to_string(i), "", kCentre,
+    Button* b = makeButton(pausePanel, "CrossPromo" + std::to_string(i), "", kCenter,
                            {-200.0f + 80.0f * static_cast<float>(i - 2), -210}, {64, 64}, kGold);
     b->onClick.bind(gcObj, "GameController", "OnClick_CrossPromo" + std::to_string(i));
-    makeText(&b->object(), "Label", "GAME", kCentre, {0, 0}, {64, 30}, 16, Color{0.1f, 0.1f, 0.1f, 1});
+    makeText(&b->object(), "Label", "GAME", kCenter, {0, 0}, {64, 30}, 16, kInk);
     gc->CustomAds.push_back(&b->object());
   }
   pausePanel->setActive(false);
   gc->PausePanel = pausePanel;
   addBannerSlot(pausePanel, BannerSlot::Rectangle);
+}
 
-  // The coins panel (outside GamePlay: it stays on top while time stands still).
+// The coins panel (outside GamePlay: it stays on top while time stands still).
+void buildCoinsPanel(Object* canvas, GameController* gc) {
+  Object* gcObj = &gc->object();
   Object* coins = dialogBox(canvas, "CoinsPanel", {600, 340});
-  makeText(coins, "Title", "Watch a video for 20 coins?", kCentre, {0, 90}, {560, 60}, 36);
-  dispatchButton(coins, gcObj, "CoinsPlusok", "WATCH", kCentre, {0, -40}, {260, 80}, kGreen);
+  makeText(coins, "Title", "Watch a video for 20 coins?", kCenter, {0, 90}, {560, 60}, 36);
+  dispatchButton(coins, gcObj, "CoinsPlusok", "WATCH", kCenter, {0, -40}, {260, 80}, kGreen);
   closeButton(coins, gcObj, "CoinsPlusCross", {270, 140});
   coins->setActive(false);
   gc->CoinsPanel = coins;
+}
 
+// The no-connection notice and the loading cover.
+void buildNotices(Object* canvas, GameController* gc) {
   Image* noNet =
-      makeImage(canvas, "NoInternetonnection", kCentre, {0, -260}, {560, 70}, kRed, Shape::RoundedRect);
-  makeText(&noNet->object(), "Text", "No internet connection", kCentre, {0, 0}, {540, 60}, 32);
+      makeImage(canvas, "NoInternetonnection", kCenter, {0, -260}, {560, 70}, kRed, Shape::RoundedRect);
+  makeText(&noNet->object(), "Text", "No internet connection", kCenter, {0, 0}, {540, 60}, 32);
   noNet->object().setActive(false);
   gc->NoInternetonnection = &noNet->object();
 
   Image* loading = makePanel(canvas, "loadingPanel", Color{0.05f, 0.07f, 0.12f, 1});
-  makeText(&loading->object(), "Text", "LOADING...", kCentre, {0, 0}, {600, 90}, 60);
+  makeText(&loading->object(), "Text", "LOADING...", kCenter, {0, 0}, {600, 90}, 60);
   loading->object().setActive(false);
   gc->loadingPanel = &loading->object();
+}
+
+}  // namespace
+
+void buildGamePlayScene() {
+  LevelTask* lt = nullptr;
+  GameController* gc = buildWorld(lt);
+
+  // The canvas; later siblings draw over earlier ones.
+  Object* canvas = ui::makeCanvas("Canvas");
+  Object* pre = makeStretch(canvas, "PreGamePlay");
+  dispatchButton(pre, &gc->object(), "Skip", "SKIP", kBottomRight, {-110, 60}, {180, 70});
+  gc->PreGamePlay = pre;
+
+  Object* play = makeStretch(canvas, "GamePlay");
+  play->setActive(false);
+  gc->GamePlay = play;
+  buildHud(play, gc, lt);
+  buildMiniMap(play);
+  buildRidingControls(play, gc);
+  buildLevelText(canvas, gc);
+  buildWinPanel(canvas, gc);
+  buildFailPanel(canvas, gc);
+  buildTaskFailedPanel(canvas, gc);
+  buildDialogs(canvas, gc);
+  buildInstructions(canvas, gc);
+  buildTutorial(canvas, gc);
+  // Above the instructions and the tutorial, which the back key can pause
+  // the game over.
+  buildPausePanel(canvas, gc);
+  buildCoinsPanel(canvas, gc);
+  buildNotices(canvas, gc);
 }
 
 }  // namespace rf::game

@@ -2,11 +2,13 @@
 """Writes content/Levels/Level_1.json .. Level_29.json from the track
 descriptions below (Level_0.json is hand-made and left alone).
 
-usage: scripts/levels/build_levels.py [INDEX ...]   (default: all)
+usage: scripts/levels/build_levels.py [--out DIR] [INDEX ...]   (default: all, into content/Levels)
        scripts/levels/build_levels.py --labels   (one label a level, for the contact sheet)
        scripts/levels/build_levels.py --readme   (the README's level table)
 
-Each level function lays out its track along x in riding order. Checkpoints
+Each level function lays out its track along x in riding order; check()
+raises LevelError when a level breaks a rule every level keeps (see there),
+and the objectives come from the game's own table in game/play/rules.cpp. Checkpoints
 stand where the floor is at height 0 for 3 m after them (a continue puts the
 bike there at height -2, its wheels on the floor), except the first
 checkpoint of the levels with a fixed respawn height (indexes 21, 23, 26 and
@@ -14,8 +16,10 @@ checkpoint of the levels with a fixed respawn height (indexes 21, 23, 26 and
 it on its wheels.
 """
 
+import json
 import math
 import os
+import re
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
@@ -23,13 +27,10 @@ from track import Level, dump  # noqa: E402
 
 TOP = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
 
-# The respawn after the first checkpoint of these level indexes: (dx, height
-# of the bike's root); the wheels then rest 2.05 above that height.
-FIXED_RESPAWN = {21: (-5, 7), 23: (-5, 4), 26: (0, 6), 28: (-5, 15)}
-
-
 def deck_height(index):
-    return FIXED_RESPAWN[index][1] + 2.05 - 0.05  # 5 cm of drop
+    """The deck under a fixed respawn: the bike's wheels rest 2.05 above its
+    root, and it drops 5 cm onto the deck."""
+    return FIXED_RESPAWN[index][1] + 2.05 - 0.05
 
 
 # ---------------------------------------------------------------- scenery --
@@ -796,17 +797,38 @@ def grand_finale(L):
 
 # ------------------------------------------------------------------ main --
 
-# The objectives by level index (coins, seconds, front flip, back flip), as the
-# game applies them; used for the sheet's labels and the README table.
-OBJECTIVES = [
-    (5, 0, 0, 0), (0, 61, 0, 0), (8, 0, 1, 0), (3, 80, 0, 0), (5, 0, 0, 1), (0, 80, 1, 1), (7, 100, 0, 0),
-    (0, 100, 1, 1), (4, 0, 0, 1), (0, 100, 0, 0), (5, 100, 1, 0), (5, 90, 0, 0), (10, 0, 0, 1), (0, 100, 1, 0),
-    (5, 100, 1, 1), (0, 100, 1, 1), (5, 0, 0, 0), (0, 61, 0, 0), (8, 0, 1, 0), (3, 80, 0, 0), (5, 0, 0, 1),
-    (0, 80, 1, 1), (7, 100, 0, 0), (4, 0, 0, 1), (0, 100, 0, 0), (5, 100, 1, 0), (5, 100, 0, 0), (10, 0, 0, 1),
-    (0, 100, 1, 0), (5, 100, 1, 1),
-]
-FIRST_TITLE = "First Ride"  # Level_0.json is made by hand
+class LevelError(Exception):
+    """A level description that breaks a rule; the message names the level."""
 
+
+RULES_CPP = os.path.join(TOP, "game", "play", "rules.cpp")
+
+
+def read_rules(path=RULES_CPP):
+    """The game's objective table and fixed respawns, read from the game's
+    own source so the builder and the game cannot disagree: OBJECTIVES by
+    level index (coins, seconds, front flip, back flip) and FIXED_RESPAWN
+    {index: (dx, height of the bike's root)} for the first checkpoint."""
+    with open(path) as f:
+        src = f.read()
+    table = re.search(r"kObjectives\{\{(.*?)\}\};", src, re.S)
+    if not table:
+        raise LevelError(f"{path}: no kObjectives table")
+    rows = re.findall(r"\{\s*(\d+)\s*,\s*(\d+)\s*,\s*(true|false)\s*,\s*(true|false)\s*\}", table.group(1))
+    if len(rows) != 30:
+        raise LevelError(f"{path}: kObjectives has {len(rows)} rows, not 30")
+    objectives = [(int(c), int(t), int(f == "true"), int(b == "true")) for c, t, f, b in rows]
+    body = re.search(r"Respawn respawnOf\(.*?\n\}", src, re.S)
+    if not body:
+        raise LevelError(f"{path}: no respawnOf")
+    # the switch is on the level index (the "Levels" setting)
+    fixed = {int(n): (int(dx), int(y)) for n, dx, y in
+             re.findall(r"case (\d+):\s*return \{(-?\d+), (-?\d+)\};", body.group(0))}
+    return objectives, fixed
+
+
+OBJECTIVES, FIXED_RESPAWN = read_rules()
+FIRST_TITLE = "First Ride"  # Level_0.json is made by hand
 
 def objectives_text(index):
     coins, secs, front, back = OBJECTIVES[index]
@@ -828,7 +850,6 @@ def title_of(index):
 
 def finish_x(index):
     """The finish line's x, read from the level file."""
-    import json
     with open(os.path.join(TOP, "content", "Levels", f"Level_{index}.json")) as f:
         node = json.load(f)
     stack = [node]
@@ -837,18 +858,210 @@ def finish_x(index):
         if n.get("tag") == "FinishTrigger":
             return n["position"][0]
         stack += n.get("children", [])
-    raise SystemExit(f"Level_{index}: no finish")
+    raise LevelError(f"Level_{index}: no finish")
 
 
-def script_time(index):
-    """The finish time its winning script records in its header."""
-    import re
+def script_time(index, required=True):
+    """The finish time its winning script records in its header (None when
+    the script is missing and not `required`)."""
     path = os.path.join(TOP, "tests", "levels", f"Level_{index}.script")
+    if not required and not os.path.exists(path):
+        return None
     with open(path) as f:
         m = re.search(r"The finish comes ([0-9.]+) s after", f.read())
     if not m:
-        raise SystemExit(f"{path}: no finish time in its header")
+        raise LevelError(f"{path}: no finish time in its header")
     return float(m.group(1))
+
+
+# ------------------------------------------------------------------ rules --
+
+# Indexes whose tracks predate the flat-stretch and length rules; each leaves
+# this set when its track is rebuilt to them (every other rule holds for all).
+PENDING = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14,
+           15, 16, 17, 18, 19, 20, 21, 22, 23, 24, 25, 26, 27, 28, 29}
+
+FLAT_MAX = 40.0  # the longest flat stretch with nothing to ride
+UNTIMED_LENGTH = (250.0, 450.0)  # an untimed level's finish, metres from the start
+PROPS_DIR = os.path.join(TOP, "content", "Props")
+
+# Track props a rider meets on the ground (template -> x extent around its
+# position): they make a flat stretch something to ride.
+RIDDEN = {"Props/Mine": (-0.6, 0.6), "Props/Pipe": (-6, 6), "Props/Chain": (0, 8.5), "Props/Switch": (-1, 1),
+          "Props/Barrier": (-1, 1), "Props/MirrorFloor": (-12, 12), "Props/SeeSaw": (-6, 6)}
+
+
+def walk(node, path=""):
+    """Every node of a tree with its path of names."""
+    here = f"{path}/{node.get('name', '?')}"
+    yield node, here
+    for c in node.get("children", []):
+        yield from walk(c, here)
+
+
+def template_has(template, kind, seen=()):
+    """The path inside Props/<template> (through its own templates) of a
+    component of `kind`, or None."""
+    name = template.split("/", 1)[-1]
+    if name in seen:
+        raise LevelError(f"template {template} includes itself")
+    path = os.path.join(PROPS_DIR, f"{name}.json")
+    try:
+        with open(path) as f:
+            root = json.load(f)
+    except OSError as e:
+        raise LevelError(f"template {template}: {e.strerror}") from None
+    return node_has(root, kind, seen + (name,), template)
+
+
+def node_has(root, kind, seen=(), at=""):
+    for n, p in walk(root, at):
+        if any(c.get("type") == kind for c in n.get("components", [])):
+            return p
+        if "template" in n:
+            inner = template_has(n["template"], kind, seen)
+            if inner:
+                return f"{p} -> {inner}"
+    return None
+
+
+class Surface:
+    """The top of the riding ground (boxes and convex pieces of "Track")
+    along x, for the rule checks."""
+
+    def __init__(self, track):
+        self.boxes = []  # (x0, x1, top)
+        self.polys = []  # [(x, y), ...] of each convex piece
+        for n, _ in walk(track):
+            comps = n.get("components", [])
+            types = {c.get("type") for c in comps}
+            if "BoxCollider" in types and "scale" in n and not any(c.get("isTrigger") for c in comps):
+                if n.get("rotation"):
+                    continue
+                (x, y, _), (w, h, _) = n["position"], n["scale"]
+                self.boxes.append((x - w / 2, x + w / 2, y + h / 2))
+            for c in comps:
+                if c.get("type") == "ConvexCollider":
+                    pts = sorted({(p[0], p[1]) for p in c["points"]})
+                    self.polys.append(pts)
+
+    def top(self, x):
+        """The highest surface at x (None over a hole)."""
+        best = None
+        for x0, x1, t in self.boxes:
+            if x0 - 1e-6 <= x <= x1 + 1e-6 and (best is None or t > best):
+                best = t
+        for pts in self.polys:
+            xs = [p[0] for p in pts]
+            if not (min(xs) - 1e-6 <= x <= max(xs) + 1e-6):
+                continue
+            for i, (ax, ay) in enumerate(pts):
+                for bx, by in pts[i + 1:]:
+                    if abs(bx - ax) < 1e-9:
+                        y = max(ay, by) if abs(x - ax) < 1e-6 else None
+                    elif min(ax, bx) - 1e-6 <= x <= max(ax, bx) + 1e-6:
+                        y = ay + (by - ay) * (x - ax) / (bx - ax)
+                    else:
+                        y = None
+                    if y is not None and (best is None or y > best):
+                        best = y
+        return best
+
+
+def check(index, L, node):
+    """Raises LevelError when level `index` breaks one of the rules every
+    level keeps."""
+    def fail(msg):
+        raise LevelError(f"Level_{index} ({L.title}): {msg}")
+
+    track = node["children"][0]
+    if L.checkpoints < 2:
+        fail("fewer than two checkpoints")
+    if L.finish_x is None:
+        fail("no finish")
+    want_coins = OBJECTIVES[index][0]
+    if L.coins < want_coins:
+        fail(f"{L.coins} coins, fewer than its target of {want_coins}")
+    cps = [n for n in track["children"] if n.get("tag") == "CheckPoint"]
+    ids = [next(c["checkpoint_id"] for c in n["components"] if c["type"] == "CheckPoint") for n in cps]
+    xs = [n["position"][0] for n in cps]
+    if ids != list(range(len(cps))) or xs != sorted(xs):
+        fail(f"checkpoints out of order: ids {ids} at x {xs}")
+    if L.finish_x <= xs[-1]:
+        fail(f"checkpoint {len(xs) - 1} at x = {xs[-1]} is not before the finish at {L.finish_x}")
+    secs = OBJECTIVES[index][1]
+    lo, hi = UNTIMED_LENGTH
+    if not secs and not lo <= L.finish_x <= hi and index not in PENDING:
+        fail(f"an untimed level {L.finish_x:g} m long, not {lo:g} to {hi:g} m")
+
+    ground = Surface(track)
+
+    def level_at(what, x0, x1, want):
+        for k in range(int(round((x1 - x0) / 0.25)) + 1):
+            x = x0 + k * 0.25
+            y = ground.top(x)
+            if y is None or abs(y - want) > 1e-3:
+                fail(f"{what}: the ground's top at x = {x:g} is {'missing' if y is None else f'{y:g}'}, "
+                     f"not {want:g}")
+
+    level_at("the start", -1, 3, 0.0)
+    for k, n in enumerate(cps):
+        x, y = n["position"][0], n["position"][1]
+        if k == 0 and index in FIXED_RESPAWN:
+            dx, root = FIXED_RESPAWN[index]
+            want = deck_height(index)
+            if abs(y - want) > 1e-6:
+                fail(f"checkpoint 0 at height {y:g}, not on its respawn deck at {want:g}")
+            level_at("the respawn deck of checkpoint 0", x + dx, x + dx + 1.5, want)
+        else:
+            if abs(y) > 1e-6:
+                fail(f"checkpoint {k} at height {y:g}, not 0")
+            level_at(f"checkpoint {k}", x, x + 3, 0.0)
+
+    # The floor ends in a wall past the finish, and nothing lies beyond it.
+    walls = [n for n in track["children"] if n.get("name", "").startswith("EndWall")]
+    if not walls:
+        fail("the floor does not end in a wall")
+    wall_x = walls[-1]["position"][0]
+    if wall_x < L.finish_x + 30:
+        fail(f"the end wall at x = {wall_x:g} is too close to the finish at {L.finish_x:g}")
+    if any(x1 > wall_x + 1 for _, x1, _ in ground.boxes):
+        fail(f"the floor runs on past its end wall at x = {wall_x:g}")
+
+    # No long flat stretch without something to ride: the surface must
+    # change height, or a ridden prop or speed zone must lie on it.
+    busy = []
+    for n in track["children"]:
+        t = n.get("template")
+        if t in RIDDEN:
+            a, b = RIDDEN[t]
+            sx = n.get("scale", [1])[0]
+            busy.append((n["position"][0] + a * sx, n["position"][0] + b * sx))
+        elif n.get("tag") == "SpeedTriger":
+            size = next(c["size"] for c in n["components"] if c["type"] == "BoxCollider")
+            busy.append((n["position"][0] - size[0] / 2, n["position"][0] + size[0] / 2))
+    step = 0.5
+    run_from, prev = 0.0, ground.top(0.0)
+    x = step
+    while x <= L.finish_x + 1e-6 and index not in PENDING:
+        y = ground.top(x)
+        flat = y is not None and prev is not None and abs(y - prev) < 1e-4
+        if not flat or any(a <= x <= b for a, b in busy):
+            run_from = x
+        elif x - run_from > FLAT_MAX:
+            fail(f"a flat stretch of more than {FLAT_MAX:g} m with nothing to ride from x = {run_from:g}")
+        prev = y
+        x += step
+
+    spawner = node_has(node, "spawner")
+    if spawner:
+        fail(f"a ball spawner at {spawner} (keep spawners on the props level)")
+
+
+def medal_times(t):
+    """Gold, silver and bronze times from the winning run's time t: 3 % under
+    it, 15 % and 45 % over, on half seconds (gold down, the others up)."""
+    return math.floor(t * 0.97 * 2) / 2, math.ceil(t * 1.15 * 2) / 2, math.ceil(t * 1.45 * 2) / 2
 
 
 def build(index):
@@ -856,17 +1069,15 @@ def build(index):
     L = Level(index, title, "")
     fn(L)
     L.comment = f"Level {index + 1}, \"{title}\". {hint}"
-    assert L.checkpoints >= 2, f"level {index}: fewer than two checkpoints"
-    assert L.finish_x is not None, f"level {index}: no finish"
-    assert L.coins >= OBJECTIVES[index][0], f"level {index}: {L.coins} coins, fewer than its target"
-    cps = [n["position"] for n in L.track if n.get("tag") == "CheckPoint"]
-    assert [p[0] for p in cps] == sorted(p[0] for p in cps), f"level {index}: checkpoints out of track order"
-    assert L.finish_x > cps[-1][0], f"level {index}: a checkpoint after the finish"
-    for k, p in enumerate(cps):
-        fixed = k == 0 and index in FIXED_RESPAWN
-        want = deck_height(index) if fixed else 0
-        assert abs(p[1] - want) < 1e-6, f"level {index}: checkpoint {k} at height {p[1]}, not {want}"
-    return L
+    node = L.json()
+    check(index, L, node)
+    t = script_time(index, required=False)
+    if t is not None:
+        gold, silver, bronze = medal_times(t)
+        node = {"name": node["name"], "comment": node["comment"],
+                "components": [{"type": "MedalTimes", "gold": gold, "silver": silver, "bronze": bronze}],
+                "children": node["children"]}
+    return L, node
 
 
 def main(argv):
@@ -884,15 +1095,27 @@ def main(argv):
             print(f"| {index + 1} | {title_of(index)} | {objectives_text(index)} | {finish_x(index):g} m | "
                   f"{t:.1f} s{left} |")
         return
+    out = os.path.join(TOP, "content", "Levels")
+    if argv[:1] == ["--out"]:
+        if len(argv) < 2:
+            raise SystemExit("usage: build_levels.py --out DIR [INDEX ...]")
+        out = argv[1]
+        argv = argv[2:]
+        os.makedirs(out, exist_ok=True)
     wanted = [int(a) for a in argv] or sorted(LEVELS)
     for index in wanted:
-        L = build(index)
-        path = os.path.join(TOP, "content", "Levels", f"Level_{index}.json")
-        with open(path, "w") as f:
-            f.write(dump(L.json()))
+        if index not in LEVELS:
+            raise SystemExit(f"build_levels.py: no level index {index}")
+    for index in wanted:
+        L, node = build(index)
+        with open(os.path.join(out, f"Level_{index}.json"), "w") as f:
+            f.write(dump(node))
         print(f"Level_{index}: {L.title}, {L.coins} coins, {L.checkpoints} checkpoints, finish at x = {L.finish_x}, "
               f"props: {', '.join(sorted(L.props))}")
 
 
 if __name__ == "__main__":
-    main(sys.argv[1:])
+    try:
+        main(sys.argv[1:])
+    except LevelError as e:
+        raise SystemExit(f"build_levels.py: {e}")

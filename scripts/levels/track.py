@@ -430,8 +430,9 @@ class Level:
                          "rotation": [0, 90, 0]}, scenery=True)
 
     def ball_pit(self, x, z=7.0, y=0.0):
-        """A glass box of balls lifted by wind zones, with a ball spawner."""
-        self.props.update(("wind", "balls", "spawner"))
+        """A glass box of a fixed set of balls lifted by wind zones (no
+        spawner: the riding touches would make a ball every frame)."""
+        self.props.update(("wind", "balls"))
         return self.add({"name": self.name("BallPit"), "template": "Props/BallPit", "position": vec(x, y, z)},
                         scenery=True)
 

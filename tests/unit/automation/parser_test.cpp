@@ -39,6 +39,21 @@ TEST(ScriptParser, RejectsBadLinesWithFileAndLineBeforeRunning) {
       {"push nokey", "not KEY=VALUE"},
       {"screenshot out.jpg", "must end in .png"},
       {"network sideways", "online or offline"},
+      // Numbers a command cannot use: each would throw, wrap or run forever.
+      {"set float K 1e39", "out of a float's range"},
+      {"set int K 2147483648", "not an integer"},
+      {"expect float K -1e39", "out of a float's range"},
+      {"expect int K 4294967296", "not an integer"},
+      {"expect near Bike 1 2 -1", "tolerance \"-1\" is negative"},
+      {"expect near Bike 1e39 2 3", "out of a float's range"},
+      {"frames 9223372036854775807", "is more than 216000"},
+      {"frames 216001", "is more than 216000"},
+      {"wait 1e12", "is more than 3600 s"},
+      {"wait 1e300", "is more than 3600 s"},
+      {"wait 3600.01", "is more than 3600 s"},
+      {"load 4294967296", "scene index 4294967296 is out of range"},
+      {"load -1", "scene index -1 is out of range"},
+      {"call Bike Go 1e39", "out of a float's range"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);
@@ -51,10 +66,25 @@ TEST(ScriptParser, RejectsBadLinesWithFileAndLineBeforeRunning) {
       EXPECT_NE(what.find(c.expect), std::string::npos) << what;
     }
   }
-  Script ok =
-      parse("t.script", "fresh\n# c\nwait 1.5\nexpect int Score 0\npush link=https://x.org channel=a\n");
-  ASSERT_EQ(ok.commands.size(), 4u);
+  Script ok = parse("t.script",
+                    "fresh\n# c\nwait 1.5\nexpect int Score 0\npush link=https://x.org channel=a\n"
+                    "wait 3600\nframes 216000\nset float K -3.4e38\nexpect int K -2147483648\nload 0\n"
+                    "call Bike Go 3000000000\n");
+  ASSERT_EQ(ok.commands.size(), 10u);
   EXPECT_EQ(ok.commands[1].line, 3);
+}
+
+TEST(ScriptParser, RefusesAFolderOrAMissingFileByName) {
+  std::string dir = ::testing::TempDir();
+  for (const std::string& f : {dir, dir + "/no-such.script"}) {
+    SCOPED_TRACE(f);
+    try {
+      parseFile(f);
+      ADD_FAILURE() << "accepted";
+    } catch (const ScriptError& e) {
+      EXPECT_EQ(std::string(e.what()).rfind(f + ": ", 0), 0u) << e.what();
+    }
+  }
 }
 
 }  // namespace

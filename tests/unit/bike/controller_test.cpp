@@ -38,19 +38,41 @@ TEST_F(Controller, FlipBands) {
     std::vector<FlipStep> steps;
     int front, back;
   };
+  // Readings of one frame each, less than half a turn apart: the short way
+  // between two is the way the frame turned (the z angle grows the
+  // front-flip way). The rig starts level on the ground.
   const Case cases[] = {
-      {"passing 215 then above 320 in the air is a front flip", {at(0), at(215), at(321)}, 1, 0},
-      {"passing 215 then below 30 in the air is a back flip", {at(0), at(215), at(29)}, 0, 1},
+      {"the front way through 215 to above 320 in the air is a front flip",
+       {at(100), at(215), at(321)},
+       1,
+       0},
+      {"the back way through 215 to below 30 in the air is a back flip",
+       {at(300), at(215), at(120), at(29)},
+       0,
+       1},
+      {"a back flip off a nose-up lip", {at(330, false), at(240), at(215), at(120), at(29)}, 0, 1},
       // The bands are open: a hundredth of a degree outside does not arm or count
       // (a turned rotation does not read back its angle to the last bit).
-      {"210 and 220 do not arm", {at(209.99f), at(220.01f), at(321), at(29)}, 0, 0},
-      {"just inside 210 arms", {at(210.01f), at(321)}, 1, 0},
-      {"just inside 220 arms", {at(219.99f), at(29)}, 0, 1},
-      {"320 and 30 do not count", {at(215), at(319.99f), at(30.01f)}, 0, 0},
-      {"a count clears the arm", {at(215), at(321), at(10), at(330)}, 1, 0},
-      {"an armed flip survives landing", {at(215), at(340, false), at(10, false), at(340)}, 1, 0},
-      {"no count once crashed", {at(215), kCrash, at(321), at(29)}, 0, 0},
-      {"no arming after a failed task's crash", {kNoContinue, at(215), at(321), at(29)}, 0, 0},
+      {"210 and 220 do not arm", {at(100), at(209.99f), at(220.01f), at(321)}, 0, 0},
+      {"just inside 210 arms", {at(100), at(210.01f), at(321)}, 1, 0},
+      {"just inside 220 arms", {at(300), at(219.99f), at(120), at(29)}, 0, 1},
+      {"320 does not count", {at(100), at(215), at(319.99f)}, 0, 0},
+      {"30 does not count", {at(300), at(215), at(120), at(30.01f)}, 0, 0},
+      {"a count clears the arm", {at(100), at(215), at(321), at(10), at(330)}, 1, 0},
+      // What counts is the rotation since the wheels left the ground.
+      {"a back lean falling back up through 320 is no front flip",
+       {at(300), at(215), at(300), at(321)},
+       0,
+       0},
+      {"a front lean falling back below 30 is no back flip", {at(100), at(215), at(120), at(29)}, 0, 0},
+      {"a turn on the ground is not the flip's", {at(100, false), at(215, false), at(321)}, 0, 0},
+      {"two thirds of a turn in the air is not enough", {at(90, false), at(190), at(215), at(321)}, 0, 0},
+      {"an armed flip survives landing, a new turn counts",
+       {at(100), at(215), at(300, false), at(40), at(140), at(240), at(321)},
+       1,
+       0},
+      {"no count once crashed", {at(100), at(215), kCrash, at(321)}, 0, 0},
+      {"no arming after a failed task's crash", {kNoContinue, at(100), at(215), at(321)}, 0, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -90,7 +112,7 @@ TEST_F(Controller, CountedFlipPaysAndShowsItsMessageForTwoSeconds) {
   int sink = log::addSink([&](log::Level, const std::string& l) { lines.push_back(l); });
   settings().setInt(keys::Score, 7);
 
-  for (float z : {215.0f, 20.0f}) {  // a back flip
+  for (float z : {300.0f, 215.0f, 120.0f, 20.0f}) {  // a back flip
     pitchTo(z);
     ground(false, false);
     step();

@@ -1,4 +1,6 @@
 // Hook order, activation, destruction and lookups.
+#include <functional>
+
 #include "fixture.h"
 
 namespace rf::test {
@@ -128,6 +130,58 @@ TEST_F(EngineTest, PlacementComposesThroughParentsAndSurvivesReparenting) {
   c->detach();
   EXPECT_NEAR(c->position().y, 1, 1e-5) << "detach keeps the world placement";
   EXPECT_NEAR(c->eulerAngles().z, 90, 1e-3);
+}
+
+// The cached world placement of a grandchild stays bit for bit what
+// composing the chain gives, whichever ancestor moves after it was read.
+TEST_F(EngineTest, CachedWorldPlacementFollowsEveryAncestorsMove) {
+  struct Move {
+    const char* name;
+    std::function<void(Object* root, Object* mid, Object* other)> apply;
+  };
+  const Move moves[] = {
+      {"root position",
+       [](Object* r, Object*, Object*) {
+         r->setPosition({3, -2, 1});
+       }},
+      {"root rotation",
+       [](Object* r, Object*, Object*) {
+         r->setLocalEulerAngles({10, 20, 30});
+       }},
+      {"root scale",
+       [](Object* r, Object*, Object*) {
+         r->setLocalScale({2, 2, 2});
+       }},
+      {"middle translate",
+       [](Object*, Object* m, Object*) {
+         m->translate({0, 1, 0});
+       }},
+      {"middle to another parent", [](Object*, Object* m, Object* o) { m->setParent(o, false); }},
+      {"middle detached", [](Object*, Object* m, Object*) { m->detach(); }},
+  };
+  std::function<Mat4(const Object*)> composed = [&](const Object* o) {
+    Mat4 m = Mat4::trs(o->localPosition(), o->localRotation(), o->localScale());
+    return o->parent() ? composed(o->parent()) * m : m;
+  };
+  for (const Move& mv : moves) {
+    SCOPED_TRACE(mv.name);
+    Engine& e = Engine::get();
+    e.reset();
+    Object* root = e.create("Root");
+    root->setLocalPosition({10, 0, 0});
+    Object* mid = e.create("Mid", root);
+    mid->setLocalEulerAngles({0, 0, 90});
+    Object* leaf = e.create("Leaf", mid);
+    leaf->setLocalPosition({1, 2, 3});
+    Object* other = e.create("Other");
+    other->setLocalPosition({0, 5, 0});
+    (void)leaf->position();  // fills the caches
+    mv.apply(root, mid, other);
+    const Mat4 want = composed(leaf);
+    const Mat4 got = leaf->localToWorld();
+    for (int i = 0; i < 16; ++i) EXPECT_EQ(got.m[i], want.m[i]) << "element " << i;
+    EXPECT_EQ(leaf->position().x, want.transformPoint({}).x);
+  }
 }
 
 }  // namespace

@@ -26,6 +26,31 @@ TEST_F(PropsTest, EveryPropTemplateAndThePropsLevelBuild) {
   }
 }
 
+// A spawner makes a ball every frame a touch is held, and riding holds touches
+// all the time: only the props level may have one, through any template.
+TEST_F(PropsTest, OnlyThePropsLevelHoldsABallSpawner) {
+  auto spawners = [](const Object& root) {
+    int n = 0;
+    std::vector<const Object*> todo = {&root};
+    while (!todo.empty()) {
+      const Object* o = todo.back();
+      todo.pop_back();
+      n += o->getByTypeName("spawner") != nullptr;
+      todo.insert(todo.end(), o->children().begin(), o->children().end());
+    }
+    return n;
+  };
+  for (int i = 0; i < 30; ++i) {
+    const std::string p = "Levels/Level_" + std::to_string(i);
+    Object* o = instantiate(p);
+    EXPECT_EQ(spawners(*o), 0) << p;
+    Engine::get().destroy(o);
+    frames(1);
+  }
+  Object* props = instantiate("Levels/Props");
+  EXPECT_GE(spawners(*props), 1) << "the props level shows the spawner";
+}
+
 TEST_F(PropsTest, VolumesTheBikeRidesThroughAreHarmless) {
   for (const char* p : {"Props/Coin", "Props/WindZone", "Props/Fan"}) {
     Object* o = instantiate(p);
