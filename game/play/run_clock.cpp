@@ -55,10 +55,9 @@ std::string runTimeText(float seconds) {
 }
 
 std::string resultText(float seconds, float best, bool newBest, int medal) {
-  std::string s = "TIME " + runTimeText(seconds) + "   BEST " + runTimeText(best);
-  std::string second = medalName(medal);
-  if (newBest) second += second.empty() ? "NEW BEST" : "   NEW BEST";
-  if (!second.empty()) s += "\n" + second;
+  std::string s = "TIME " + runTimeText(seconds) + "  BEST " + runTimeText(best);
+  if (medal >= 1 && medal <= 3) s += std::string("  ") + medalName(medal);
+  if (newBest) s += "  NEW BEST";
   return s;
 }
 

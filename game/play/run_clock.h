@@ -34,9 +34,8 @@ class GhostRider;
 // "mm:ss.t", tenths cut, not rounded (65.47 -> "01:05.4"); minutes grow
 // past two digits.
 std::string runTimeText(float seconds);
-// The win panel's result: "TIME 00:20.2   BEST 00:19.8", then a second line
-// with the medal of this run ("GOLD", "SILVER", "BRONZE") and "NEW BEST"
-// when either applies.
+// The win panel's result line: "TIME 00:20.2  BEST 00:19.8", then the medal
+// of this run ("GOLD", "SILVER", "BRONZE") and "NEW BEST" when they apply.
 std::string resultText(float seconds, float best, bool newBest, int medal);
 // "BestTime" / "Medal" + level number.
 std::string bestTimeKey(int level);
