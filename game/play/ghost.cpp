@@ -9,6 +9,8 @@
 #include "engine/render/render.h"
 #include "engine/store/blobs.h"
 #include "engine/store/settings.h"
+#include "engine/ui/ui.h"
+#include "game/play/keys.h"
 
 namespace rf::game {
 
@@ -153,6 +155,13 @@ bool GhostRider::showSample(int sample) {
     parts_[i]->setLocalRotation(pose.rotation);
   }
   return true;
+}
+
+void GhostSwitch::awake() {
+  Toggle* t = object().get<Toggle>();
+  if (!t) return;
+  t->setIsOnWithoutNotify(settings().getInt(keys::GhostOn, 1) != 0);
+  t->onValueChanged.add([](bool on) { settings().setInt(keys::GhostOn, on ? 1 : 0); });
 }
 
 }  // namespace rf::game

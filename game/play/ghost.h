@@ -62,4 +62,11 @@ class GhostRider : public Component {
   int shown_ = -1;
 };
 
+// The settings panel's switch for ghosts, on a Toggle: shows the stored
+// "GhostOn" (1 when none is stored) and stores each change.
+class GhostSwitch : public Component {
+ public:
+  void awake() override;
+};
+
 }  // namespace rf::game

@@ -57,6 +57,7 @@ void registerPlayComponents(const GameOptions& options) {
   Registry::add<MedalTimes>("MedalTimes");
   Registry::add<RunClock>("RunClock");
   Registry::add<GhostRider>("GhostRider");
+  Registry::add<GhostSwitch>("GhostSwitch");
   Registry::add<Crashbike>("Crashbike")
       .method("CrashBike", &Crashbike::CrashBike)
       .method("FailedTextShow", &Crashbike::FailedTextShow)

@@ -15,6 +15,7 @@
 #include "game/frontend/look.h"
 #include "game/frontend/main_menu.h"
 #include "game/frontend/settings_menu.h"
+#include "game/play/ghost.h"
 
 namespace rf::game {
 
@@ -144,7 +145,7 @@ Object* buildMainPanel(Object* canvas) {
 Object* buildSettingPanel(Object* canvas, Object* musicHolder) {
   Object* panel = dimmer(canvas, "Setting_Panel");
   panel->add<SettingMenu>();
-  Object* c = card(panel, "Card", {780, 540});
+  Object* c = card(panel, "Card", {780, 640});
   title(c, "SETTINGS", 55, 50);
 
   auto row = [&](const char* label, const char* slider, float y) {
@@ -159,6 +160,11 @@ Object* buildSettingPanel(Object* canvas, Object* musicHolder) {
   musicSlider->object().add<MusicSliderScript>()->MySlider = musicSlider;
   button(c, "MusicChangeButton", "Change Music", kCenter, {0, -85}, {320, 68}, kBlue, musicHolder,
          "LeveUnlocking", "MenuSound1Change");
+  // The ghost of the best run on or off.
+  makeText(c, "GhostLabel", "Ghost", kCenter, {-250, -172}, {180, 50}, 32, Color::white(),
+           TextAnchor::MiddleLeft)
+      ->fontStyle = FontStyle::Bold;
+  makeToggle(c, "GhostToggle", kCenter, {-126, -172}, {48, 48})->object().add<GhostSwitch>();
   button(c, "SettingBackButton", "Back", kBottom, {0, 65}, {220, 68}, kGrey, panel, "SettingMenu",
          "OnClick_back");
   panel->setActive(false);
