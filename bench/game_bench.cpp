@@ -9,6 +9,11 @@
 //                      logic (component hooks, delayed calls, routines, input,
 //                      UI, sound mixing, the SDK stand-ins), as shares;
 //                      ride_m, how far the bike got in a ride on average.
+//   BM_GameplayFrameGhost  the same frames with ghosts on: the run recorded
+//                      as the game records it, and a stored ghost of the
+//                      level riding along; BM_GameplayFrame has both off.
+//                      Counter ghost_kb_100s: the stored size of that ghost
+//                      scaled to 100 s.
 //   BM_SceneLoad/cold  loading "GamePlay 1" with that level and running the
 //                      first frame, which builds the level: its file is read
 //                      and parsed again (the first load of a run).
@@ -19,6 +24,7 @@
 
 #include <chrono>
 #include <string>
+#include <vector>
 
 #include "engine/audio/audio.h"
 #include "engine/automation/script.h"
@@ -30,10 +36,13 @@
 #include "engine/physics/physics.h"
 #include "engine/render/render.h"
 #include "engine/sdk/sdk.h"
+#include "engine/store/blobs.h"
 #include "engine/store/settings.h"
 #include "engine/ui/ui.h"
 #include "game/game.h"
+#include "game/play/ghost.h"
 #include "game/play/keys.h"
+#include "game/play/run_clock.h"
 
 namespace {
 
@@ -133,11 +142,33 @@ void startRide(int level) {
   rf::Engine::get().frame(kFrame);
 }
 
-void BM_GameplayFrame(benchmark::State& state) {
+// Stores a ghost of a ride of the level: the bike's poses after every frame
+// of kRideFrames at full throttle (a little longer than a ride at 50 samples
+// a second, so it rides along all the time). Returns its size in bytes.
+std::size_t storeRideGhost(int level) {
+  startRide(level);
+  rf::Object* bike = rf::Engine::get().find("Ready_Trials_Bike0(Clone)");
+  std::vector<rf::Object*> objects;
+  rf::game::GhostWriter writer(rf::game::ghostPartsOf(bike, objects));
+  std::vector<rf::game::GhostPose> poses(objects.size());
+  for (int i = 0; i < kRideFrames; ++i) {
+    rf::Engine::get().frame(kFrame);
+    rf::game::samplePoses(objects, poses.data());
+    writer.add(poses.data());
+  }
+  rf::input::injectKey(rf::Key::Right, false);
+  rf::game::storeGhost(level + 1, writer);
+  return writer.finish(level + 1, 0).size() * 5000 / static_cast<std::size_t>(writer.samples());
+}
+
+void gameplayFrames(benchmark::State& state, bool ghosts) {
   startGame();
   size_t objects = 0;
   const int level = busiestLevel(&objects);
   rf::Engine& engine = rf::Engine::get();
+  rf::game::RunClock::ghosts = ghosts;
+  rf::settings().blobs().clear();
+  if (ghosts) state.counters["ghost_kb_100s"] = static_cast<double>(storeRideGhost(level)) / 1000;
   startRide(level);
   PhysicsClock& pc = physicsClock();
   pc.total = {};
@@ -173,9 +204,20 @@ void BM_GameplayFrame(benchmark::State& state) {
   // How far the bike got in a ride on average, to show that it rides.
   state.counters["ride_m"] = travelled / static_cast<float>(rides);
   state.SetLabel("Level_" + std::to_string(level));
+  if (ghosts && !engine.findAny("Ghost")) rf::log::error("benchmark: no ghost rode along");
   engine.reset();
+  rf::game::RunClock::ghosts = true;
+}
+
+void BM_GameplayFrame(benchmark::State& state) {
+  gameplayFrames(state, false);
 }
 BENCHMARK(BM_GameplayFrame)->Unit(benchmark::kMicrosecond);
+
+void BM_GameplayFrameGhost(benchmark::State& state) {
+  gameplayFrames(state, true);
+}
+BENCHMARK(BM_GameplayFrameGhost)->Unit(benchmark::kMicrosecond);
 
 void BM_SceneLoad(benchmark::State& state, bool cold) {
   startGame();

@@ -135,6 +135,7 @@ GhostRider* GhostRider::spawn(std::unique_ptr<GhostReader> reader, Object* liveB
 
 bool GhostRider::showSample(int sample) {
   if (!reader_ || sample < 0 || sample >= reader_->samples()) return false;
+  if (sample == shown_) return true;
   if (sample < shown_) {
     reader_->rewind();
     dirty_.assign(dirty_.size(), true);

@@ -246,6 +246,7 @@ GhostWriter::GhostWriter(std::vector<GhostPart> parts)
       lastRaw_(parts_.size(), GhostPose{Vec3{NAN, NAN, NAN}, Quat{}}),
       last_(parts_.size(), GhostQuant{}),
       before_(parts_.size(), GhostQuant{}),
+      still_(parts_.size(), 1),
       models_(parts_.size() * kPerPart, kHalf),
       coder_(std::make_unique<Coder>()) {}
 GhostWriter::~GhostWriter() = default;
@@ -257,17 +258,23 @@ void GhostWriter::add(const GhostPose* poses) {
   for (std::size_t i = 0; i < parts_.size(); ++i) {
     // A part that has not moved keeps its values without working them out again.
     const GhostPose& raw = poses[i];
+    std::uint16_t* m = &models_[i * kPerPart];
+    const bool unmoved = std::memcmp(&raw, &lastRaw_[i], sizeof raw) == 0;
+    if (unmoved && still_[i]) {  // most parts, most of the time
+      coder_->bit(m[0], false);
+      continue;
+    }
     GhostQuant q = last_[i];
-    if (std::memcmp(&raw, &lastRaw_[i], sizeof raw) != 0) {
+    if (!unmoved) {
       q = quantizePose(raw);
       lastRaw_[i] = raw;
     }
     const GhostQuant p = predict(last_[i], before_[i]);
-    std::uint16_t* m = &models_[i * kPerPart];
     const bool even = q == p;
     coder_->bit(m[0], !even);
     if (!even)
       for (int v = 0; v < 6; ++v) coder_->value(m + 1 + v * kPerValue, residual(q, p, v));
+    still_[i] = q == last_[i];
     before_[i] = last_[i];
     last_[i] = q;
   }
@@ -355,6 +362,7 @@ void GhostReader::rewind() {
   last_.assign(parts_.size(), GhostQuant{});
   before_.assign(parts_.size(), GhostQuant{});
   changed_.assign(parts_.size(), true);
+  still_.assign(parts_.size(), 1);
   models_.assign(parts_.size() * kPerPart, kHalf);
   *decoder_ = Decoder{};
   decoder_->init(blob_.data() + payloadAt_, blob_.size() - payloadAt_);
@@ -366,9 +374,14 @@ GhostReader::GhostReader(GhostReader&&) noexcept = default;
 bool GhostReader::next() {
   if (position_ >= samples_ || !error_.empty()) return false;
   for (std::size_t i = 0; i < parts_.size(); ++i) {
-    GhostQuant q = predict(last_[i], before_[i]);
     std::uint16_t* m = &models_[i * kPerPart];
-    if (decoder_->bit(m[0]))
+    const bool uneven = decoder_->bit(m[0]);
+    if (!uneven && still_[i]) {
+      changed_[i] = false;
+      continue;
+    }
+    GhostQuant q = predict(last_[i], before_[i]);
+    if (uneven)
       for (int v = 0; v < 6; ++v) {
         const std::int32_t r = decoder_->value(m + 1 + v * kPerValue);
         if (v < 3) {
@@ -382,6 +395,7 @@ bool GhostReader::next() {
         }
       }
     changed_[i] = q != last_[i];
+    still_[i] = !changed_[i];
     before_[i] = last_[i];
     last_[i] = q;
   }

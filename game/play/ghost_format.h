@@ -72,6 +72,7 @@ class GhostWriter {
   std::vector<GhostPart> parts_;
   std::vector<GhostPose> lastRaw_;
   std::vector<GhostQuant> last_, before_;
+  std::vector<std::uint8_t> still_;  // last_ == before_: the prediction is last_
   std::vector<std::uint16_t> models_;
   std::unique_ptr<Coder> coder_;
   int samples_ = 0;
@@ -104,6 +105,7 @@ class GhostReader {
   std::vector<GhostPart> parts_;
   std::vector<GhostQuant> last_, before_;
   std::vector<bool> changed_;
+  std::vector<std::uint8_t> still_;
   std::vector<std::uint16_t> models_;
   std::unique_ptr<Decoder> decoder_;
   std::vector<std::uint8_t> blob_;

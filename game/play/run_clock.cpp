@@ -115,7 +115,7 @@ Object* RunClock::bike() {
 
 bool RunClock::recordSample() {
   Attempt& a = attempt();
-  if (level_ == 0) return false;
+  if (level_ == 0 || !ghosts) return false;
   if (parts_.empty()) {
     std::vector<GhostPart> parts = ghostPartsOf(bike(), parts_);
     if (parts.empty()) return false;
@@ -138,7 +138,7 @@ void RunClock::fixedUpdate() {
   if (!gc) return;
   if (!ghostTried_ && bike()) {
     ghostTried_ = true;
-    if (level_ != 0 && settings().getInt(keys::GhostOn, 1) != 0)
+    if (level_ != 0 && ghosts && settings().getInt(keys::GhostOn, 1) != 0)
       if (std::unique_ptr<GhostReader> r = loadGhost(level_))
         ghost_ = GhostRider::spawn(std::move(r), bike());
   }

@@ -53,6 +53,9 @@ WinRecord storeWin(int level, float seconds, int medal);
 class RunClock : public Component {
  public:
   static inline Ref<RunClock> Instance;
+  // False: no ghost is recorded or ridden, the rest stays (the benchmarks'
+  // baseline for what ghosts cost).
+  static inline bool ghosts = true;
 
   // Physics steps counted so far in this attempt (with a continue's earlier part).
   static int ticks();
