@@ -1,8 +1,8 @@
 // The stored settings: an in-memory map, plus a background writer that copies
 // changes to SQLite.
 //
-// On disk: one table, settings(key TEXT PRIMARY KEY, type INTEGER, ival
-// INTEGER, fval REAL, sval TEXT). type is 1 (int, in ival), 2 (float) or 3
+// On disk: settings(key TEXT PRIMARY KEY, type INTEGER, ival INTEGER, fval
+// REAL, sval TEXT), next to the blobs table of blobs.h. type is 1 (int, in ival), 2 (float) or 3
 // (string, in sval). A float is stored as the double of its value in fval and,
 // because SQLite turns -0.0 into 0 and NaN into NULL, also as its 32-bit
 // pattern in ival; on load fval decides the value and the pattern only restores
