@@ -2,6 +2,7 @@
 #include "game/play/ghost.h"
 
 #include <map>
+#include <thread>
 
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
@@ -75,6 +76,7 @@ std::uint64_t levelContentHash(int level) {
 }
 
 std::unique_ptr<GhostReader> loadGhost(int level) {
+  waitForStoredGhosts();  // a run just won may still be coded
   BlobStore& store = settings().blobs();
   std::shared_ptr<const Blob> blob = store.get(kGhostKind, level);
   if (!blob) return nullptr;
@@ -84,13 +86,6 @@ std::unique_ptr<GhostReader> loadGhost(int level) {
     why = "format " + std::to_string(blob->version) + ", not " + std::to_string(kGhostFormat);
   } else {
     reader = std::make_unique<GhostReader>(blob->data, level, levelContentHash(level), why);
-    // A payload that decodes wrongly is found at once rather than mid-ride.
-    if (why.empty()) {
-      while (reader->next()) {
-      }
-      why = reader->error();
-      reader->rewind();
-    }
   }
   if (why.empty()) return reader;
   log::warning("ghost of level " + std::to_string(level) + " dropped: " + why);
@@ -100,6 +95,37 @@ std::unique_ptr<GhostReader> loadGhost(int level) {
 
 void storeGhost(int level, const GhostWriter& writer) {
   settings().blobs().put(kGhostKind, level, kGhostFormat, writer.finish(level, levelContentHash(level)));
+}
+
+namespace {
+// The thread that codes a finished run; joined before the next one and at exit
+// (made after the settings, so it ends before them).
+struct Coding {
+  std::thread thread;
+  ~Coding() { wait(); }
+  void wait() {
+    if (thread.joinable()) thread.join();
+  }
+};
+Coding& coding() {
+  static Coding c;
+  return c;
+}
+}  // namespace
+
+void storeGhostLater(int level, std::unique_ptr<GhostWriter> writer) {
+  if (!writer) return;
+  Coding& c = coding();
+  c.wait();
+  const std::uint64_t hash = levelContentHash(level);  // the template cache is the main thread's
+  Settings& st = settings();
+  c.thread = std::thread([&st, level, hash, w = std::move(writer)] {
+    st.blobs().put(kGhostKind, level, kGhostFormat, w->finish(level, hash));
+  });
+}
+
+void waitForStoredGhosts() {
+  coding().wait();
 }
 
 GhostRider* GhostRider::spawn(std::unique_ptr<GhostReader> reader, Object* liveBike) {

@@ -40,6 +40,11 @@ std::uint64_t levelContentHash(int level);
 std::unique_ptr<GhostReader> loadGhost(int level);
 // Keeps a recording as the level's ghost (written by the store's writer).
 void storeGhost(int level, const GhostWriter& writer);
+// The same, coded on a thread of its own so that the frame of the finish
+// does not wait for it; the blob is in the store a few milliseconds later.
+void storeGhostLater(int level, std::unique_ptr<GhostWriter> writer);
+// Until every ghost handed to storeGhostLater is in the store.
+void waitForStoredGhosts();
 
 // The ghost object. Its parts copy the meshes and look of the live bike's
 // parts of the same name, see-through; parts the bike no longer has are not

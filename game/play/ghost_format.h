@@ -19,6 +19,7 @@
 
 #include <array>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <string>
 #include <vector>
@@ -52,6 +53,15 @@ GhostPose poseOf(const GhostQuant& q);
 // FNV-1a, 64 bits.
 std::uint64_t fnv1a(const void* data, std::size_t size, std::uint64_t seed = 14695981039346656037ull);
 
+// A part's new values at a sample.
+struct GhostChange {
+  std::uint32_t part = 0;
+  GhostQuant q{};
+};
+
+// Records a run: add() keeps only the parts whose values changed, cheap
+// enough for every physics step; finish() does the coding (off the main
+// thread in the game: a 100 s run takes a few milliseconds).
 class GhostWriter {
  public:
   explicit GhostWriter(std::vector<GhostPart> parts);
@@ -64,34 +74,35 @@ class GhostWriter {
   bool full() const { return samples_ >= kGhostMaxSamples; }
   // One sample: a pose for every part, in part order. Ignored once full().
   void add(const GhostPose* poses);
-  // The blob of everything added so far (the writer can go on after it).
+  // The blob of everything added so far.
   std::vector<std::uint8_t> finish(int level, std::uint64_t contentHash) const;
 
  private:
   struct Coder;
   std::vector<GhostPart> parts_;
   std::vector<GhostPose> lastRaw_;
-  std::vector<GhostQuant> last_, before_;
-  std::vector<std::uint8_t> still_;  // last_ == before_: the prediction is last_
-  std::vector<std::uint16_t> models_;
-  std::unique_ptr<Coder> coder_;
+  std::vector<GhostQuant> last_;
+  std::deque<GhostChange> changes_;
+  std::deque<std::uint32_t> ends_;  // per sample, the end of its changes
   int samples_ = 0;
 };
 
+// Plays a blob: checked and decoded whole when made, then walked sample by
+// sample.
 class GhostReader {
  public:
-  // Checks a blob's header and payload: empty `error` when it can be played,
-  // else why not ("truncated", "another level's ghost", ...).
-  GhostReader(std::vector<std::uint8_t> blob, int level, std::uint64_t contentHash, std::string& error);
+  // Checks and decodes a blob: empty `error` when it can be played, else
+  // why not ("truncated", "a ghost of level 4", ...).
+  GhostReader(const std::vector<std::uint8_t>& blob, int level, std::uint64_t contentHash,
+              std::string& error);
   ~GhostReader();
   GhostReader(GhostReader&&) noexcept;
 
   const std::vector<GhostPart>& parts() const { return parts_; }
   int samples() const { return samples_; }
-  // Samples decoded so far; the current one is next() - 1.
+  // Samples played so far; the current one is position() - 1.
   int position() const { return position_; }
-  // Decodes the next sample into current(); false at the end or when the
-  // payload turns out damaged (error() says so).
+  // Moves to the next sample; false at the end.
   bool next();
   const std::vector<GhostQuant>& current() const { return last_; }
   // Which parts changed with the last next().
@@ -102,14 +113,13 @@ class GhostReader {
 
  private:
   struct Decoder;
+  void decodeAll(const std::uint8_t* payload, std::size_t size);
   std::vector<GhostPart> parts_;
-  std::vector<GhostQuant> last_, before_;
+  std::vector<GhostQuant> last_;
   std::vector<bool> changed_;
-  std::vector<std::uint8_t> still_;
-  std::vector<std::uint16_t> models_;
-  std::unique_ptr<Decoder> decoder_;
-  std::vector<std::uint8_t> blob_;
-  std::size_t payloadAt_ = 0;
+  std::vector<std::uint32_t> touched_;
+  std::vector<GhostChange> changes_;
+  std::vector<std::uint32_t> ends_;
   int samples_ = 0, position_ = 0;
   std::string error_;
 };

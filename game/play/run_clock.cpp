@@ -182,7 +182,7 @@ void RunClock::finish() {
   if (Object* o = Engine::get().findAny("ResultText"))
     if (Text* t = o->get<Text>()) t->setText(resultText(time, r.best, r.newBest, r.medal));
   if (recorded && a.writer && !a.writer->full() && (r.newBest || !settings().blobs().get(kGhostKind, level_)))
-    storeGhost(level_, *a.writer);
+    storeGhostLater(level_, std::move(a.writer));
   a.writer.reset();
 }
 
