@@ -2,7 +2,7 @@
 // windowed frame just passes the real time since the previous frame.
 #include "app/loop.h"
 
-#include <SDL2/SDL.h>
+#include <SDL.h>
 
 #include "engine/core/engine.h"
 

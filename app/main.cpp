@@ -11,12 +11,23 @@
 #include "app/platform.h"
 #include "engine/automation/script.h"
 #include "engine/core/engine.h"
+#include "engine/core/files.h"
 #include "engine/core/log.h"
 #include "engine/store/settings.h"
 #include "game/game.h"
 
 int main(int argc, char** argv) {
   using namespace rf;
+#ifdef __ANDROID__
+  // Nothing reads stderr on Android: the log goes to logcat through SDL.
+  log::addSink([](log::Level level, const std::string& line) {
+    SDL_LogPriority p = level == log::Level::Error     ? SDL_LOG_PRIORITY_ERROR
+                        : level == log::Level::Warning ? SDL_LOG_PRIORITY_WARN
+                        : level == log::Level::Info    ? SDL_LOG_PRIORITY_INFO
+                                                       : SDL_LOG_PRIORITY_DEBUG;
+    SDL_LogMessage(SDL_LOG_CATEGORY_APPLICATION, p, "%s", line.c_str());
+  });
+#endif
   std::vector<std::string> args(argv + 1, argv + argc);
   std::string error;
   auto opts = app::parse(args, error);
@@ -32,6 +43,11 @@ int main(int argc, char** argv) {
     opts->headless = true;
     opts->render = true;
   }
+  if (!files::chooseContentRoot(opts->content, error)) {
+    std::fprintf(stderr, "ridgeflip: %s\n", error.c_str());
+    return 2;
+  }
+  log::info("content: " + files::contentRoot());
   automation::Script script;
   if (!opts->script.empty()) {
     try {

@@ -11,6 +11,7 @@ const char* usage() {
          "  --render              with --headless: render every frame off-screen (screenshots)\n"
          "  --script FILE         run an automation script and exit 0 if every expectation held\n"
          "  --data-dir DIR        keep the settings database in DIR\n"
+         "  --content DIR         read the game's content from DIR\n"
          "  --scene NAME          start in this scene instead of the splash\n"
          "  --level N|NAME        play level index N (0..29) or the level template NAME\n"
          "  --overview FILE.png   with --level: render the whole track to FILE.png and exit\n"
@@ -57,6 +58,8 @@ std::optional<Options> parse(const std::vector<std::string>& args, std::string& 
       if (!value(i, o.script)) return std::nullopt;
     } else if (a == "--data-dir") {
       if (!value(i, o.dataDir)) return std::nullopt;
+    } else if (a == "--content") {
+      if (!value(i, o.content)) return std::nullopt;
     } else if (a == "--scene") {
       if (!value(i, o.scene)) return std::nullopt;
     } else if (a == "--level") {

@@ -14,6 +14,7 @@ struct Options {
   int width = 1280, height = 720;
   std::string script;     // automation script to run
   std::string dataDir;    // settings database folder
+  std::string content;    // content root (else found beside the program)
   std::string scene;      // scene to start in instead of the splash
   std::string level;      // level to play: an index 0..29 or a template name ("Props")
   std::string overview;   // render the level's whole track to this PNG and exit

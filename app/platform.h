@@ -10,7 +10,7 @@
 //   is still set (the UI lays out headless).
 #pragma once
 
-#include <SDL2/SDL.h>
+#include <SDL.h>
 
 #include <functional>
 #include <string>

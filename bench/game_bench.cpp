@@ -3,16 +3,23 @@
 // rendering, frames of 1/60 s.
 //   BM_GameplayFrame   one frame of "GamePlay 1" on the busiest level (the
 //                      most objects) with the bike riding at full throttle;
-//                      counters: the frame's physics time (the physics
+//                      counters, a frame's average: physics_us (the physics
 //                      system's step: Bullet, placement sync, contact events
-//                      and the contact hooks they call) and the rest, game
-//                      logic (component hooks, delayed calls, routines, input,
-//                      UI, sound mixing, the SDK stand-ins), as shares;
-//                      ride_m, how far the bike got in a ride on average.
-//   BM_GameplayFrameGhost  the same frames with ghosts on: the run recorded
-//                      as the game records it, and a stored ghost of the
-//                      level riding along; BM_GameplayFrame has both off.
-//                      Counter ghost_kb_100s: the stored size of that ghost
+//                      and the contact hooks they call), audio_us (the sound
+//                      mix, which a device runs on its audio thread),
+//                      logic_us (the rest: component hooks, delayed calls,
+//                      routines, input, UI, the SDK stand-ins); vs_bullet, the
+//                      frame without the sound mix over the time inside
+//                      Bullet's own step in the same frames; ride_m, how far
+//                      the bike got in a ride on average.
+//   BM_GameplayFrameInert/N  the same ride with N inert scenery objects
+//                      (a mesh each, no hooks, no collider) added to the level;
+//                      vs_plain, its frame time over the plain ride's, the two
+//                      rides taking turns in the same run.
+//   BM_GameplayFrameGhost  the same ride with ghosts on: the run recorded as
+//                      the game records it and a stored ghost of the level
+//                      riding along (the other rows have both off); vs_plain
+//                      as above; ghost_kb_100s, the stored size of that ghost
 //                      scaled to 100 s.
 //   BM_SceneLoad/cold  loading "GamePlay 1" with that level and running the
 //                      first frame, which builds the level: its file is read
@@ -22,12 +29,14 @@
 // every frame measured is one of riding rather than of a fail panel.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <chrono>
 #include <string>
 #include <vector>
 
 #include "engine/audio/audio.h"
 #include "engine/automation/script.h"
+#include "engine/core/assets.h"
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/core/template.h"
@@ -52,42 +61,58 @@ namespace keys = rf::game::keys;
 constexpr double kFrame = 1.0 / 60.0;
 constexpr int kRideFrames = 600;
 
-// Time spent in the physics system's fixed steps: one system just before it
+// Time spent in one system's part of the frame: one system just before it
 // and one just after it in the engine's system order.
-struct PhysicsClock {
+struct SystemClock {
   struct Before : rf::System {
-    Clock::time_point* start;
-    void fixedStep(float) override { *start = Clock::now(); }
+    SystemClock* clock;
+    void fixedStep(float) override { clock->start = Clock::now(); }
+    void endFrame() override { clock->start = Clock::now(); }
   };
   struct After : rf::System {
-    PhysicsClock* clock;
-    void fixedStep(float) override { clock->total += Clock::now() - clock->start; }
+    SystemClock* clock;
+    void fixedStep(float) override {
+      if (clock->onFixed) clock->total += Clock::now() - clock->start;
+    }
+    void endFrame() override {
+      if (!clock->onFixed) clock->total += Clock::now() - clock->start;
+    }
   };
+  explicit SystemClock(bool fixed) : onFixed(fixed) {
+    before.clock = this;
+    after.clock = this;
+  }
+  bool onFixed;  // the system's fixed step, else its end of frame
   Clock::time_point start;
   Clock::duration total{};
   Before before;
   After after;
 };
 
-PhysicsClock& physicsClock() {
-  static PhysicsClock c;
+SystemClock& physicsClock() {
+  static SystemClock c(true);
+  return c;
+}
+SystemClock& audioClock() {
+  static SystemClock c(false);
   return c;
 }
 
-// The headless app's module start-up, with the physics clock around physics.
+// The headless app's module start-up, with clocks around physics and audio.
 void startGame() {
   static const bool started = [] {
     rf::log::setStderrLevel(rf::log::Level::Error);
-    PhysicsClock& pc = physicsClock();
-    pc.before.start = &pc.start;
-    pc.after.clock = &pc;
+    rf::Engine& e = rf::Engine::get();
     rf::render::install();
-    rf::Engine::get().addSystem(&pc.before);
+    e.addSystem(&physicsClock().before);
     rf::physics::install();
-    rf::Engine::get().addSystem(&pc.after);
+    e.addSystem(&physicsClock().after);
     rf::input::install();
     rf::ui::install();
+    e.addSystem(&audioClock().before);
     rf::audio::install(false);
+    e.addSystem(&audioClock().after);
+    rf::audio::waitForClips();
     rf::device::setLaunchBrowser(false);
     rf::sdk::configure(false, false);
     rf::sdk::installAutomation();
@@ -142,9 +167,142 @@ void startRide(int level) {
   rf::Engine::get().frame(kFrame);
 }
 
+// Scenery that does nothing each frame: a box mesh, no hooks, no collider,
+// behind the riding plane along the track.
+void addInertScenery(int count) {
+  rf::Engine& e = rf::Engine::get();
+  auto box = rf::Assets::get<rf::Mesh>("Box");
+  rf::Object* root = e.create("InertScenery");
+  for (int i = 0; i < count; ++i) {
+    rf::Object* o = e.create("Scenery", root);
+    o->setLocalPosition({static_cast<float>(i % 1000), static_cast<float>(i / 1000) * 3.0f, 30});
+    o->add<rf::MeshRenderer>()->mesh = box;
+  }
+}
+
+// Frames of riding, timed, with what physics, Bullet and the mix took.
+struct RideTimes {
+  Clock::duration frames{}, physics{}, audio{};
+  double bullet = 0;  // seconds
+  long long count = 0;
+  float travelled = 0;
+  int rides = 0;
+  double us(Clock::duration d) const {
+    return std::chrono::duration<double, std::micro>(d).count() / static_cast<double>(count);
+  }
+  double frameUs() const { return us(frames); }
+};
+
+// One timed frame of the ride.
+void timedFrame(RideTimes& t) {
+  SystemClock& pc = physicsClock();
+  SystemClock& ac = audioClock();
+  const auto p0 = pc.total, a0 = ac.total;
+  const double b0 = rf::physics::bulletSeconds();
+  const auto t0 = Clock::now();
+  rf::Engine::get().frame(kFrame);
+  t.frames += Clock::now() - t0;
+  t.physics += pc.total - p0;
+  t.audio += ac.total - a0;
+  t.bullet += rf::physics::bulletSeconds() - b0;
+  ++t.count;
+}
+
+void rideCounters(benchmark::State& state, const RideTimes& t, size_t objects, int level) {
+  const double frame = t.frameUs(), physics = t.us(t.physics), audio = t.us(t.audio);
+  const double bullet = t.bullet * 1e6 / static_cast<double>(t.count);
+  state.counters["physics_us"] = physics;
+  state.counters["audio_us"] = audio;
+  state.counters["logic_us"] = frame - physics - audio;
+  state.counters["bullet_us"] = bullet;
+  state.counters["vs_bullet"] = bullet > 0 ? (frame - audio) / bullet : 0;
+  state.counters["objects"] = static_cast<double>(objects);
+  // How far the bike got in a ride on average, to show that it rides.
+  state.counters["ride_m"] = t.travelled / static_cast<float>(std::max(1, t.rides));
+  state.SetLabel("Level_" + std::to_string(level));
+}
+
+void BM_GameplayFrame(benchmark::State& state) {
+  startGame();
+  rf::game::RunClock::ghosts = false;
+  size_t objects = 0;
+  const int level = busiestLevel(&objects);
+  startRide(level);
+  RideTimes t;
+  float from = bikeX();
+  int n = 0;
+  for (auto _ : state) {
+    if (++n % kRideFrames == 0) {
+      state.PauseTiming();
+      t.travelled += bikeX() - from;
+      ++t.rides;
+      rf::input::injectKey(rf::Key::Right, false);
+      startRide(level);
+      from = bikeX();
+      state.ResumeTiming();
+    }
+    timedFrame(t);
+  }
+  t.travelled += bikeX() - from;
+  ++t.rides;
+  rf::input::injectKey(rf::Key::Right, false);
+  rideCounters(state, t, objects, level);
+  rf::Engine::get().reset();
+}
+BENCHMARK(BM_GameplayFrame)->Unit(benchmark::kMicrosecond);
+
+void BM_GameplayFrameInert(benchmark::State& state) {
+  startGame();
+  size_t objects = 0;
+  const int level = busiestLevel(&objects);
+  const int inert = static_cast<int>(state.range(0));
+  RideTimes plain, with;
+  // A whole plain ride (outside the timing) after each ride with the
+  // scenery, so that both see the same machine.
+  auto plainRide = [&] {
+    startRide(level);
+    const float from = bikeX();
+    for (int i = 0; i < kRideFrames; ++i) timedFrame(plain);
+    plain.travelled += bikeX() - from;
+    ++plain.rides;
+    rf::input::injectKey(rf::Key::Right, false);
+  };
+  auto sceneryRide = [&] {
+    startRide(level);
+    addInertScenery(inert);
+    rf::Engine::get().frame(kFrame);
+  };
+  sceneryRide();
+  float from = bikeX();
+  int n = 0;
+  for (auto _ : state) {
+    if (++n % kRideFrames == 0) {
+      state.PauseTiming();
+      with.travelled += bikeX() - from;
+      ++with.rides;
+      rf::input::injectKey(rf::Key::Right, false);
+      plainRide();
+      sceneryRide();
+      from = bikeX();
+      state.ResumeTiming();
+    }
+    timedFrame(with);
+  }
+  with.travelled += bikeX() - from;
+  ++with.rides;
+  rf::input::injectKey(rf::Key::Right, false);
+  if (plain.count == 0) plainRide();
+  rideCounters(state, with, objects + static_cast<size_t>(inert) + 1, level);
+  state.counters["vs_plain"] = with.frameUs() / plain.frameUs();
+  state.counters["plain_us"] = plain.frameUs();
+  rf::Engine::get().reset();
+}
+BENCHMARK(BM_GameplayFrameInert)->Arg(4000)->Unit(benchmark::kMicrosecond);
+
 // Stores a ghost of a ride of the level: the bike's poses after every frame
 // of kRideFrames at full throttle (a little longer than a ride at 50 samples
-// a second, so it rides along all the time). Returns its size in bytes.
+// a second, so it rides along all the time). Returns its size in bytes
+// scaled to 100 s.
 std::size_t storeRideGhost(int level) {
   startRide(level);
   rf::Object* bike = rf::Engine::get().find("Ready_Trials_Bike0(Clone)");
@@ -161,61 +319,54 @@ std::size_t storeRideGhost(int level) {
   return writer.finish(level + 1, 0).size() * 5000 / static_cast<std::size_t>(writer.samples());
 }
 
-void gameplayFrames(benchmark::State& state, bool ghosts) {
+void BM_GameplayFrameGhost(benchmark::State& state) {
   startGame();
   size_t objects = 0;
   const int level = busiestLevel(&objects);
-  rf::Engine& engine = rf::Engine::get();
-  rf::game::RunClock::ghosts = ghosts;
   rf::settings().blobs().clear();
-  if (ghosts) state.counters["ghost_kb_100s"] = static_cast<double>(storeRideGhost(level)) / 1000;
+  rf::game::RunClock::ghosts = true;
+  state.counters["ghost_kb_100s"] = static_cast<double>(storeRideGhost(level)) / 1000;
+  RideTimes plain, with;
+  // A whole ride without ghosts (outside the timing) after each ride with
+  // them, so that both see the same machine.
+  auto plainRide = [&] {
+    rf::game::RunClock::ghosts = false;
+    startRide(level);
+    const float from = bikeX();
+    for (int i = 0; i < kRideFrames; ++i) timedFrame(plain);
+    plain.travelled += bikeX() - from;
+    ++plain.rides;
+    rf::input::injectKey(rf::Key::Right, false);
+    rf::game::RunClock::ghosts = true;
+  };
   startRide(level);
-  PhysicsClock& pc = physicsClock();
-  pc.total = {};
-  Clock::duration frames{};
-  int n = 0, rides = 1;
-  float from = bikeX(), travelled = 0;
+  bool rode = rf::Engine::get().findAny("Ghost") != nullptr;
+  float from = bikeX();
+  int n = 0;
   for (auto _ : state) {
     if (++n % kRideFrames == 0) {
       state.PauseTiming();
-      travelled += bikeX() - from;
-      ++rides;
+      with.travelled += bikeX() - from;
+      ++with.rides;
       rf::input::injectKey(rf::Key::Right, false);
-      const auto keep = pc.total;
+      plainRide();
       startRide(level);
+      rode = rode && rf::Engine::get().findAny("Ghost") != nullptr;
       from = bikeX();
-      pc.total = keep;
       state.ResumeTiming();
     }
-    const auto t0 = Clock::now();
-    engine.frame(kFrame);
-    frames += Clock::now() - t0;
+    timedFrame(with);
   }
-  travelled += bikeX() - from;
+  with.travelled += bikeX() - from;
+  ++with.rides;
   rf::input::injectKey(rf::Key::Right, false);
-  const double total = std::chrono::duration<double, std::micro>(frames).count();
-  const double physics = std::chrono::duration<double, std::micro>(pc.total).count();
-  const double iterations = static_cast<double>(state.iterations());
-  state.counters["physics_us"] = physics / iterations;
-  state.counters["logic_us"] = (total - physics) / iterations;
-  state.counters["physics_share"] = total > 0 ? physics / total : 0;
-  state.counters["logic_share"] = total > 0 ? 1 - physics / total : 0;
-  state.counters["objects"] = static_cast<double>(objects);
-  // How far the bike got in a ride on average, to show that it rides.
-  state.counters["ride_m"] = travelled / static_cast<float>(rides);
-  state.SetLabel("Level_" + std::to_string(level));
-  if (ghosts && !engine.findAny("Ghost")) rf::log::error("benchmark: no ghost rode along");
-  engine.reset();
+  if (plain.count == 0) plainRide();
+  if (!rode) rf::log::error("benchmark: no ghost rode along");
+  rideCounters(state, with, objects, level);
+  state.counters["vs_plain"] = with.frameUs() / plain.frameUs();
+  state.counters["plain_us"] = plain.frameUs();
+  rf::Engine::get().reset();
   rf::game::RunClock::ghosts = true;
-}
-
-void BM_GameplayFrame(benchmark::State& state) {
-  gameplayFrames(state, false);
-}
-BENCHMARK(BM_GameplayFrame)->Unit(benchmark::kMicrosecond);
-
-void BM_GameplayFrameGhost(benchmark::State& state) {
-  gameplayFrames(state, true);
 }
 BENCHMARK(BM_GameplayFrameGhost)->Unit(benchmark::kMicrosecond);
 

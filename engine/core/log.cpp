@@ -53,6 +53,13 @@ void setStderrLevel(Level level) {
   s.stderrLevel = level;
 }
 
+std::string printable(std::string_view text, std::size_t max) {
+  std::string out(text.substr(0, max));
+  for (char& c : out)
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
+  return out;
+}
+
 void write(Level level, std::string_view text) {
   auto& s = state();
   std::string line(text);

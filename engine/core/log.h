@@ -35,4 +35,8 @@ inline void error(std::string_view t) {
   write(Level::Error, t);
 }
 
+// Text from outside (a stored key, a push message's field) as it may appear
+// in a log line: cut to `max` bytes, control characters replaced by '?'.
+std::string printable(std::string_view text, std::size_t max = 200);
+
 }  // namespace rf::log

@@ -100,6 +100,10 @@ void PhysicsSystem::fixedStep(float dt) {
   World::get().step(dt);
 }
 
+void PhysicsSystem::prepareRender() {
+  World::get().placeDrawn(Engine::get().stepAlpha());
+}
+
 // ---------------------------------------------------------------- template fields
 
 namespace {
@@ -404,6 +408,10 @@ PhysicsSystem& system() {
 void install() {
   registerComponents();
   Engine::get().addSystem(&system());
+}
+
+double bulletSeconds() {
+  return physics_impl::World::get().bulletSeconds();
 }
 
 }  // namespace physics

@@ -16,19 +16,23 @@
 #include "engine/store/settings.h"
 
 #include <pthread.h>
-#include <pwd.h>
 #include <sqlite3.h>
 #include <unistd.h>
 
 #include <bit>
+#include <cctype>
+#include <cfloat>
 #include <chrono>
 #include <climits>
 #include <cmath>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
+#include <thread>
 #include <utility>
+#include <vector>
 
+#include "engine/core/files.h"
 #include "engine/core/log.h"
 #include "engine/store/blobs.h"
 
@@ -124,29 +128,67 @@ Result queryText(sqlite3* db, const char* sql, std::string* first,
   return failure(db, rc);
 }
 
-// An empty database is fine (the table is created later); any other must
-// hold our table and nothing but it and its key index. SQLite compares names
-// without case, so a view, an index or a trigger called "Settings" would clash
-// with the table we create, and a trigger or a foreign index could make our
-// writes fail.
-Result checkSchema(sqlite3* db, bool* hasTable) {
+bool sameName(std::string_view a, std::string_view b) {  // SQLite compares names without case
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+         });
+}
+
+std::string sqlName(std::string_view name) {  // "name" with inner quotes doubled
+  std::string out = "\"";
+  for (char c : name) out += c == '"' ? std::string("\"\"") : std::string(1, c);
+  return out + "\"";
+}
+
+// What the schema check found: whether the settings table is there, and the
+// objects to drop before writing.
+struct Schema {
+  bool hasTable = false;
+  std::vector<std::string> drops;    // "DROP TRIGGER \"x\"", ...
+  std::vector<std::string> dropped;  // the same, for the log: "the trigger \"x\""
+};
+
+// An empty database is fine (the table is created later). Other tables, with
+// their indexes and views, are kept: they belong to other parts of the game or
+// to a later version. What would stop our writes or clash with the table's
+// name goes: any trigger or extra index on the settings table, and a view,
+// index or trigger called "settings" in any case. Only a settings table whose
+// columns we cannot use makes the file unusable.
+Result checkSchema(sqlite3* db, Schema* schema) {
   Stmt st;
-  int rc = st.prepare(db, "SELECT type, name FROM sqlite_master");
+  int rc = st.prepare(db, "SELECT type, name, tbl_name FROM sqlite_master");
   if (rc != SQLITE_OK) return readFailure(db, rc);
-  bool found = false, others = false;
+  bool extraConstraint = false;
   while ((rc = sqlite3_step(st.get())) == SQLITE_ROW) {
-    auto* type = reinterpret_cast<const char*>(sqlite3_column_text(st.get(), 0));
-    auto* name = reinterpret_cast<const char*>(sqlite3_column_text(st.get(), 1));
-    std::string_view t = type ? type : "", n = name ? name : "";
-    if (t == "table" && n == "settings")
-      found = true;
-    else if (!(t == "index" && n == "sqlite_autoindex_settings_1") && !BlobStore::ownsSchemaEntry(t, n))
-      others = true;
+    auto text = [&](int col) {
+      auto* t = reinterpret_cast<const char*>(sqlite3_column_text(st.get(), col));
+      return std::string(t ? t : "");
+    };
+    std::string type = text(0);
+    const std::string name = text(1), table = text(2);
+    // SQLite reads the type without case too (a hand-edited "taBle" is a table).
+    for (char& c : type) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (type == "table" && sameName(name, "settings")) {
+      schema->hasTable = true;
+    } else if (type == "index" && sameName(name.substr(0, 17), "sqlite_autoindex_") &&
+               sameName(table, "settings")) {
+      // The key's own index, or one for a UNIQUE constraint we did not write.
+      extraConstraint = extraConstraint || !sameName(name, "sqlite_autoindex_settings_1");
+    } else if (sameName(name.substr(0, 7), "sqlite_")) {
+      // SQLite's own objects are never ours to drop.
+    } else if ((type == "trigger" || type == "index" || type == "view") &&
+               (sameName(table, "settings") || sameName(name, "settings"))) {
+      schema->drops.push_back("DROP " +
+                              std::string(type == "trigger" ? "TRIGGER "
+                                          : type == "index" ? "INDEX "
+                                                            : "VIEW ") +
+                              sqlName(name));
+      schema->dropped.push_back("the " + type + " \"" + log::printable(name) + "\"");
+    }
   }
   if (rc != SQLITE_DONE) return readFailure(db, rc);
-  *hasTable = found;
-  if (others) return corrupt(found ? "it holds more than the settings table" : "it has no settings table");
-  if (!found) return {};
+  if (!schema->hasTable) return {};
+  if (extraConstraint) return corrupt("its settings table has constraints of its own");
 
   // The columns we read and write must exist, with the key as the only
   // primary key (replacing a row relies on it).
@@ -170,47 +212,98 @@ Result checkSchema(sqlite3* db, bool* hasTable) {
   return {};
 }
 
-// One row into a value; false when the row does not make sense.
-bool decodeRow(sqlite3_stmt* st, std::string* key, Settings::Value* value) {
-  if (sqlite3_column_type(st, 0) != SQLITE_TEXT || sqlite3_column_type(st, 1) != SQLITE_INTEGER) return false;
+// One row into a value; nullptr, or what is wrong with the row.
+const char* decodeRow(sqlite3_stmt* st, std::string* key, Settings::Value* value) {
+  if (sqlite3_column_type(st, 0) != SQLITE_TEXT) return "its key is not text";
+  if (sqlite3_column_type(st, 1) != SQLITE_INTEGER) return "its type is not a number";
   auto* k = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
   key->assign(k, static_cast<std::size_t>(sqlite3_column_bytes(st, 0)));
   sqlite3_int64 type = sqlite3_column_int64(st, 1);
   int ivalType = sqlite3_column_type(st, 2);
   sqlite3_int64 ival = sqlite3_column_int64(st, 2);
   if (type == kTypeInt) {
-    if (ivalType != SQLITE_INTEGER || ival < INT_MIN || ival > INT_MAX) return false;
+    if (ivalType != SQLITE_INTEGER) return "its int is not an integer";
+    if (ival < INT_MIN || ival > INT_MAX) return "its int is out of range";
     *value = static_cast<int>(ival);
-    return true;
+    return nullptr;
   }
   if (type == kTypeFloat) {
     bool hasBits = ivalType == SQLITE_INTEGER && ival >= 0 && ival <= UINT32_MAX;
     float fromBits = std::bit_cast<float>(static_cast<std::uint32_t>(hasBits ? ival : 0));
     int fvalType = sqlite3_column_type(st, 3);
     if (fvalType == SQLITE_NULL) {  // a NaN
-      if (!hasBits || !std::isnan(fromBits)) return false;
+      if (!hasBits || !std::isnan(fromBits)) return "its float is empty";
       *value = fromBits;
-      return true;
+      return nullptr;
     }
-    if (fvalType != SQLITE_FLOAT && fvalType != SQLITE_INTEGER) return false;
-    float f = static_cast<float>(sqlite3_column_double(st, 3));
+    if (fvalType != SQLITE_FLOAT && fvalType != SQLITE_INTEGER) return "its float is not a number";
+    double d = sqlite3_column_double(st, 3);
+    if (std::isfinite(d) && std::fabs(d) > FLT_MAX) return "its float is out of range";
+    float f = static_cast<float>(d);
     *value = hasBits && fromBits == f ? fromBits : f;
-    return true;
+    return nullptr;
   }
   if (type == kTypeString) {
-    if (sqlite3_column_type(st, 4) != SQLITE_TEXT) return false;
+    if (sqlite3_column_type(st, 4) != SQLITE_TEXT) return "its string is not text";
     auto* s = reinterpret_cast<const char*>(sqlite3_column_text(st, 4));
     *value = std::string(s, static_cast<std::size_t>(sqlite3_column_bytes(st, 4)));
-    return true;
+    return nullptr;
   }
-  return false;
+  return "its type code is unknown";
 }
 
+// The schema of the settings database, created when missing. One write
+// transaction under the busy timeout: two copies of the game opening a new
+// database at once both succeed, the second finding the table made. The same
+// transaction drops what the checks found in the way (`drops`) and the rows
+// that could not be read (`badRows`, their keys as stored). Further tables of
+// the database are created here too.
+int createSchema(sqlite3* db, const std::vector<std::string>& drops,
+                 const std::vector<sqlite3_value*>& badRows, std::string* error) {
+  int rc = sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
+  for (auto it = drops.begin(); rc == SQLITE_OK && it != drops.end(); ++it)
+    rc = sqlite3_exec(db, it->c_str(), nullptr, nullptr, nullptr);
+  if (rc == SQLITE_OK)
+    rc = sqlite3_exec(
+        db,
+        "CREATE TABLE IF NOT EXISTS settings(key TEXT PRIMARY KEY NOT NULL, type INTEGER NOT NULL, "
+        "ival INTEGER, fval REAL, sval TEXT)",
+        nullptr, nullptr, nullptr);
+  if (rc == SQLITE_OK && !badRows.empty()) {
+    Stmt del;
+    rc = del.prepare(db, "DELETE FROM settings WHERE key IS ?1");
+    for (auto it = badRows.begin(); rc == SQLITE_OK && it != badRows.end(); ++it) {
+      sqlite3_bind_value(del.get(), 1, *it);
+      rc = sqlite3_step(del.get());
+      rc = rc == SQLITE_DONE ? SQLITE_OK : rc;
+      sqlite3_reset(del.get());
+    }
+  }
+  if (rc == SQLITE_OK) rc = sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
+  if (rc == SQLITE_OK) return rc;
+  *error = sqlite3_errmsg(db);  // before the rollback resets it
+  if (!sqlite3_get_autocommit(db)) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+  return rc;
+}
+
+// The stored keys of rows that could not be read, freed on destruction.
+struct BadRows {
+  std::vector<sqlite3_value*> keys;
+  BadRows() = default;
+  BadRows(const BadRows&) = delete;
+  BadRows& operator=(const BadRows&) = delete;
+  ~BadRows() {
+    for (sqlite3_value* v : keys) sqlite3_value_free(v);
+  }
+};
+
 // Checks the file and reads every row. On a writable connection then sets
-// the journal mode and creates the table of an empty database; the checks come
-// first so that a file we reject is moved aside exactly as we found it.
-Result loadAll(sqlite3* db, bool writable, std::unordered_map<std::string, Settings::Value>* out,
-               BlobStore::Map* blobs) {
+// the journal mode and creates the schema; the checks come first so that a
+// file we reject is moved aside exactly as we found it. A row that cannot be
+// read is left out (and deleted on a writable connection), logged by key: the
+// other keys are worth keeping.
+Result loadAll(sqlite3* db, const std::string& path, bool writable,
+               std::unordered_map<std::string, Settings::Value>* out) {
   sqlite3_busy_timeout(db, kBusyTimeoutMs);
   // The full check, not the quick one: an index that disagrees with its table
   // reads fine and fails the first write. The database is a few pages long.
@@ -223,33 +316,68 @@ Result loadAll(sqlite3* db, bool writable, std::unordered_map<std::string, Setti
   if (writable && sqlite3_db_readonly(db, "main") == 1)
     return corrupt("its file format is read-only to this SQLite");
 
-  bool hasTable = false;
-  if (Result r = checkSchema(db, &hasTable); r.outcome != Outcome::Ok) return r;
-  if (hasTable) {
+  Schema schema;
+  if (Result r = checkSchema(db, &schema); r.outcome != Outcome::Ok) return r;
+  BadRows bad;
+  std::vector<std::string> badNames;
+  if (schema.hasTable) {
     Stmt st;
     int rc = st.prepare(db, "SELECT key, type, ival, fval, sval FROM settings");
     if (rc != SQLITE_OK) return readFailure(db, rc);
     std::string key;
     Settings::Value value;
     while ((rc = sqlite3_step(st.get())) == SQLITE_ROW) {
-      if (!decodeRow(st.get(), &key, &value)) return corrupt("a row has values of the wrong type");
+      if (const char* why = decodeRow(st.get(), &key, &value)) {
+        bad.keys.push_back(sqlite3_value_dup(sqlite3_column_value(st.get(), 0)));
+        bool textKey = sqlite3_column_type(st.get(), 0) == SQLITE_TEXT;
+        badNames.push_back((textKey ? "\"" + log::printable(key) + "\"" : std::string("a key")) + " (" + why +
+                           ")");
+        continue;
+      }
       (*out)[key] = std::move(value);
     }
     if (rc != SQLITE_DONE) return readFailure(db, rc);
   }
-  if (int rc = BlobStore::load(db, writable, blobs); rc != SQLITE_OK) return sqliteFailure(db, rc);
-  if (!writable) return {};
-
-  if (Result r = queryText(db, "PRAGMA journal_mode=WAL", &text); r.outcome != Outcome::Ok) return r;
-  if (text != "wal") rf::log::warning("settings database keeps journal mode " + text + " (WAL unavailable)");
-  if (Result r = queryText(db, "PRAGMA synchronous=FULL", nullptr); r.outcome != Outcome::Ok) return r;
-  if (!hasTable) {
-    int rc = sqlite3_exec(db,
-                          "CREATE TABLE settings(key TEXT PRIMARY KEY NOT NULL, type INTEGER NOT NULL, "
-                          "ival INTEGER, fval REAL, sval TEXT)",
-                          nullptr, nullptr, nullptr);
-    if (rc != SQLITE_OK) return sqliteFailure(db, rc);
+  auto report = [&](const char* what) {
+    for (const std::string& n : schema.dropped)
+      log::warning("settings database " + path + ": " + what + n +
+                   ", which is in the way of the settings table");
+    for (const std::string& n : badNames)
+      log::warning("settings database " + path + ": " + what + "the stored value of " + n);
+  };
+  if (!writable) {
+    report("cannot use ");
+    return {};
   }
+
+  if (Result r = queryText(db, "PRAGMA synchronous=FULL", nullptr); r.outcome != Outcome::Ok) return r;
+  // The schema before the journal mode: a file whose drops or deletes fail
+  // is rolled back and moved aside as it was found. A plain error there (a
+  // drop or a delete the file refuses) is the file's fault; a full disk or an
+  // I/O error is not.
+  std::string error;
+  if (int rc = createSchema(db, schema.drops, bad.keys, &error); rc != SQLITE_OK) {
+    bool fileFault = isCorruptCode(rc) || (rc & 0xff) == SQLITE_ERROR;
+    return {fileFault ? Outcome::Corrupt : Outcome::Failed, error};
+  }
+  // Switching to WAL takes the file's exclusive lock from a shared one, and
+  // SQLite answers busy at once rather than wait when another connection reads
+  // (the busy timeout would deadlock there): try again for as long.
+  for (int waited = 0;; waited += 10) {
+    Stmt wal;
+    int rc = wal.prepare(db, "PRAGMA journal_mode=WAL");
+    if (rc == SQLITE_OK) rc = sqlite3_step(wal.get());
+    if (rc == SQLITE_ROW) {
+      auto* mode = sqlite3_column_text(wal.get(), 0);
+      text = mode ? reinterpret_cast<const char*>(mode) : "";
+      break;
+    }
+    if ((rc & 0xff) != SQLITE_BUSY || waited >= kBusyTimeoutMs) return sqliteFailure(db, rc);
+    wal.finalize();
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  if (text != "wal") rf::log::warning("settings database keeps journal mode " + text + " (WAL unavailable)");
+  report("dropped ");
   return {};
 }
 
@@ -271,8 +399,7 @@ std::string uriEscape(const std::string& path) {
 
 // Reads a database we may not write. A WAL database in a read-only directory
 // cannot create its shared-memory file; then it is read as immutable.
-Result loadReadOnly(const std::string& path, std::unordered_map<std::string, Settings::Value>* out,
-                    BlobStore::Map* blobs) {
+Result loadReadOnly(const std::string& path, std::unordered_map<std::string, Settings::Value>* out) {
   std::error_code ec;
   fs::path absolute = fs::absolute(path, ec);
   std::string uri = "file:" + uriEscape(ec ? path : absolute.string()) + "?mode=ro";
@@ -281,7 +408,7 @@ Result loadReadOnly(const std::string& path, std::unordered_map<std::string, Set
     sqlite3* db = nullptr;
     int rc = sqlite3_open_v2((uri + extra).c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr);
     out->clear();
-    r = rc == SQLITE_OK ? loadAll(db, false, out, blobs) : sqliteFailure(db, rc);
+    r = rc == SQLITE_OK ? loadAll(db, path, false, out) : sqliteFailure(db, rc);
     sqlite3_close(db);
     if (r.outcome != Outcome::Failed) break;
   }
@@ -316,6 +443,7 @@ struct Settings::Db {
   std::string path;
   Stmt upsert, erase, eraseAll;
   bool failing = false;  // the last batch could not be written
+  BlobStore::Map blobs;  // read at open, for Settings to take
 
   ~Db() {
     upsert.finalize();
@@ -325,7 +453,7 @@ struct Settings::Db {
   }
 
   static Result open(const std::string& path, std::unordered_map<std::string, Value>* out,
-                     BlobStore::Map* blobs, std::unique_ptr<Db>* result) {
+                     std::unique_ptr<Db>* result) {
     auto db = std::make_unique<Db>();
     db->path = path;
     int rc = sqlite3_open_v2(path.c_str(), &db->conn, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
@@ -333,7 +461,8 @@ struct Settings::Db {
     // Closing a rejected database must not checkpoint its WAL into it: both
     // are moved aside as they are.
     sqlite3_db_config(db->conn, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
-    if (Result r = loadAll(db->conn, true, out, blobs); r.outcome != Outcome::Ok) return r;
+    if (Result r = loadAll(db->conn, path, true, out); r.outcome != Outcome::Ok) return r;
+    if ((rc = BlobStore::load(db->conn, true, &db->blobs)) != SQLITE_OK) return sqliteFailure(db->conn, rc);
     sqlite3_db_config(db->conn, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
     if ((rc = db->upsert.prepare(db->conn,
                                  "INSERT OR REPLACE INTO settings(key, type, ival, fval, sval) "
@@ -343,6 +472,32 @@ struct Settings::Db {
       return sqliteFailure(db->conn, rc);
     *result = std::move(db);
     return {};
+  }
+
+  // open(), and when the file is unreadable, moves it aside (logged) and opens
+  // a new one in its place, setting *replaced. A Corrupt result then means the
+  // file could not be moved; Failed, that the surroundings failed (a full disk,
+  // an I/O error, a lock held too long) and the file was left alone.
+  static Result openOrReplace(const std::string& path, std::unordered_map<std::string, Value>* out,
+                              std::unique_ptr<Db>* result, bool* replaced) {
+    *replaced = false;
+    Result r = open(path, out, result);
+    if (r.outcome != Outcome::Corrupt) return r;
+    result->reset();
+    out->clear();
+    std::string error;
+    std::string aside = moveAside(path, &error);
+    if (aside.empty()) {
+      log::error("settings database " + path + " is unreadable (" + r.reason +
+                 ") and cannot be moved aside (" + error + "), starting with default settings");
+      return corrupt("cannot replace " + path);
+    }
+    log::error("settings database " + path + " is unreadable (" + r.reason + "); moved it to " + aside +
+               ", starting with default settings");
+    *replaced = true;
+    r = open(path, out, result);
+    if (r.outcome == Outcome::Corrupt) r = corrupt("cannot replace " + path + ": " + r.reason);
+    return r;
   }
 
   int step(sqlite3_stmt* st) {
@@ -463,7 +618,7 @@ void Settings::deleteAll() {
 
 bool Settings::persistent() const {
   std::lock_guard lock(mutex_);
-  return tracking_;
+  return tracking_ && !path_.empty();
 }
 
 std::string Settings::databasePath() const {
@@ -479,19 +634,18 @@ bool Settings::open(const std::string& directory) {
   const std::string path = (dir / kFileName).string();
 
   std::unordered_map<std::string, Value> loaded;
-  BlobStore::Map loadedBlobs;
   std::unique_ptr<Db> db;
   std::string memoryOnly;  // why nothing will be written
+  bool deferred = false;   // the database could not be opened yet
   if (ec) {
     memoryOnly = "cannot create " + dir.string() + ": " + ec.message();
   } else if (bool exists = fs::exists(fs::symlink_status(path, ec));
              access(dir.c_str(), W_OK | X_OK) != 0 || (exists && access(path.c_str(), R_OK | W_OK) != 0)) {
     memoryOnly = (access(dir.c_str(), W_OK | X_OK) != 0 ? dir.string() : path) + " is read-only";
     if (exists) {
-      Result r = loadReadOnly(path, &loaded, &loadedBlobs);
+      Result r = loadReadOnly(path, &loaded);
       if (r.outcome != Outcome::Ok) {
         loaded.clear();
-        loadedBlobs.clear();
         if (r.outcome == Outcome::Corrupt)
           log::error("settings database " + path + " is unreadable (" + r.reason +
                      "); it cannot be moved aside, starting with default settings");
@@ -500,28 +654,26 @@ bool Settings::open(const std::string& directory) {
       }
     }
   } else {
-    Result r = Db::open(path, &loaded, &loadedBlobs, &db);
+    bool replaced;
+    Result r = Db::openOrReplace(path, &loaded, &db, &replaced);
     if (r.outcome == Outcome::Corrupt) {
+      memoryOnly = r.reason;
+    } else if (r.outcome == Outcome::Failed) {
+      // A full disk or a passing I/O error: the file itself may be fine. Its
+      // values are read without writing, the game plays on in memory and the
+      // writer keeps trying to open it; changes are kept until then.
       db.reset();
       loaded.clear();
-      loadedBlobs.clear();
-      std::string error;
-      std::string aside = moveAside(path, &error);
-      if (aside.empty()) {
-        log::error("settings database " + path + " is unreadable (" + r.reason +
-                   ") and cannot be moved aside (" + error + "), starting with default settings");
-        memoryOnly = "cannot replace " + path;
-      } else {
-        log::error("settings database " + path + " is unreadable (" + r.reason + "); moved it to " + aside +
-                   ", starting with default settings");
-        r = Db::open(path, &loaded, &loadedBlobs, &db);
+      deferred = true;
+      std::string unread;
+      if (fs::exists(fs::symlink_status(path, ec))) {
+        if (Result ro = loadReadOnly(path, &loaded); ro.outcome != Outcome::Ok) {
+          loaded.clear();
+          unread = ", cannot read it either (" + ro.reason + ")";
+        }
       }
-    }
-    if (r.outcome != Outcome::Ok && memoryOnly.empty()) {
-      db.reset();
-      loaded.clear();
-      loadedBlobs.clear();
-      memoryOnly = "cannot open " + path + ": " + r.reason;
+      log::warning("settings cannot be saved to " + path + " for now (" + r.reason + ")" + unread +
+                   "; playing on in memory and saving once it opens");
     }
   }
   if (!memoryOnly.empty()) log::warning("settings are kept in memory only: " + memoryOnly);
@@ -531,23 +683,60 @@ bool Settings::open(const std::string& directory) {
     std::lock_guard io(ioMutex_);
     std::lock_guard lock(mutex_);
     // Keys written before open() are newer than the stored ones.
-    if (db)
+    if (db || deferred)
       for (const auto& [key, value] : values_) pending_.insert_or_assign(key, value);
     for (auto& [key, value] : loaded) values_.try_emplace(key, std::move(value));
-    blobs_->merge(std::move(loadedBlobs));
-    if (!db) {
+    if (db) blobs_->merge(std::move(db->blobs));
+    if (!db && !deferred) {
       blobs_->dropPending();
       return false;
     }
     tracking_ = true;
     stop_ = false;
-    path_ = path;
+    path_ = db ? path : "";
+    retryPath_ = db ? "" : path;
     db_ = std::move(db);
   }
-  log::info("settings: loaded " + std::to_string(count) + " keys from " + path);
+  log::info("settings: loaded " + std::to_string(count) + " keys from " + path +
+            (deferred ? " (read-only)" : ""));
   writer_ = std::thread(&Settings::writerLoop, this);
   pthread_setname_np(writer_.native_handle(), "rf-settings");
-  return true;
+  return !deferred;
+}
+
+// Opens the database a full disk or an I/O error kept shut at open(); quiet
+// while it still fails (open() warned once). Keys stored there and not touched
+// since come into memory; a file found unreadable now is replaced, and then
+// every setting is written to the new one. Holds ioMutex_.
+void Settings::reconnect() {
+  std::unordered_map<std::string, Value> loaded;
+  std::unique_ptr<Db> db;
+  bool replaced;
+  Result r = Db::openOrReplace(retryPath_, &loaded, &db, &replaced);
+  if (r.outcome == Outcome::Failed) return;
+  const std::string path = std::exchange(retryPath_, "");
+  if (r.outcome == Outcome::Corrupt) {
+    log::warning("settings are kept in memory only: " + r.reason);
+    stopTracking();
+    return;
+  }
+  {
+    std::lock_guard lock(mutex_);
+    if (replaced) {
+      pending_.clear();
+      pendingDeleteAll_ = false;
+      for (const auto& [key, value] : values_) pending_.emplace(key, value);
+      blobs_->take();
+      blobs_->putBack(blobs_->all());
+    } else if (!pendingDeleteAll_) {
+      for (auto& [key, value] : loaded)
+        if (!pending_.contains(key)) values_.try_emplace(key, std::move(value));
+    }
+    blobs_->merge(std::move(db->blobs));
+    path_ = path;
+  }
+  db_ = std::move(db);
+  log::info("settings are saved again to " + path);
 }
 
 void Settings::writerLoop() {
@@ -563,7 +752,8 @@ void Settings::writerLoop() {
 
 bool Settings::writePending() {
   std::lock_guard io(ioMutex_);
-  if (!db_) return true;
+  if (!db_ && !retryPath_.empty()) reconnect();
+  if (!db_) return retryPath_.empty();
   Changes batch;
   bool deleteAll;
   BlobStore::Batch blobBatch;
@@ -625,8 +815,7 @@ bool Settings::replaceDatabase(const std::string& reason) {
     log::error("settings database " + path + " is damaged (" + reason + "); moved it to " + aside +
                ", saving every setting to a new one");
     std::unordered_map<std::string, Value> ignored;  // the new file is empty
-    BlobStore::Map ignoredBlobs;
-    Result r = Db::open(path, &ignored, &ignoredBlobs, &db_);
+    Result r = Db::open(path, &ignored, &db_);
     if (r.outcome == Outcome::Ok) return true;
     error = r.reason;
   }
@@ -661,6 +850,7 @@ void Settings::close() {
   writePending();
   std::lock_guard io(ioMutex_);
   db_.reset();
+  retryPath_.clear();
   stopTracking();
 }
 
@@ -670,25 +860,7 @@ Settings& settings() {
 }
 
 std::string defaultDataDir() {
-  fs::path base;
-  if (const char* xdg = std::getenv("XDG_DATA_HOME"); xdg && xdg[0] == '/') {
-    base = xdg;  // relative values are to be ignored
-  } else if (const char* home = std::getenv("HOME"); home && home[0]) {
-    base = fs::path(home) / ".local" / "share";
-  } else {
-    passwd pw{};
-    passwd* found = nullptr;
-    char buffer[4096];
-    if (getpwuid_r(getuid(), &pw, buffer, sizeof buffer, &found) == 0 && found && found->pw_dir)
-      base = fs::path(found->pw_dir) / ".local" / "share";
-    else
-      base = ".";
-  }
-  fs::path dir = base / "ridgeflip";
-  std::error_code ec;
-  fs::create_directories(dir, ec);
-  if (ec) log::warning("cannot create data directory " + dir.string() + ": " + ec.message());
-  return dir.string();
+  return files::saveDir();  // the platform's folder for saved data
 }
 
 }  // namespace rf

@@ -9,10 +9,16 @@
 // keeps the type it was last written with: reading it as another type yields
 // the default passed to the read, writing it with another type replaces it.
 //
-// A database that cannot be read is moved aside to settings.db.corrupt-<unix
-// time> and the store starts empty; a directory or file that cannot be written
-// leaves the store working in memory only (persistent() is false). Both cases
-// are reported in the engine log, never to the caller.
+// A database that SQLite cannot read or that fails its integrity check is
+// moved aside to settings.db.corrupt-<unix time> and the store starts empty; in
+// a readable one, a row that cannot be read (wrong type, out of range) is
+// dropped alone and logged by key, and triggers, views or indexes in the way of
+// the settings table are dropped; a directory or file that cannot be written
+// leaves the store working in memory only (persistent() is false). A database
+// that cannot be opened for writing for a passing reason (a full disk, an I/O
+// error) is read without writing; the store keeps every change in memory and
+// the writer tries to open it about once a second, then saves them all. Each
+// case is reported once in the engine log, never to the caller.
 #pragma once
 
 #include <condition_variable>
@@ -48,7 +54,8 @@ class Settings {
   // Opens or creates <directory>/settings.db (creating the directory if
   // needed), loads every stored key and starts the background writer. Keys
   // already set in memory before open() keep their values and are written at
-  // the next flush. Returns persistent(). Closes a store that is already open.
+  // the next flush. Returns persistent(), which is false too while a full disk
+  // keeps the database shut. Closes a store that is already open.
   bool open(const std::string& directory);
   // Writes every pending change now, on the calling thread. Called at quit and
   // when the app is suspended. Does nothing when not persistent.
@@ -56,7 +63,8 @@ class Settings {
   // flush(), then stops the writer and closes the database. The values stay
   // readable and writable in memory afterwards.
   void close();
-  // True while changes are being written to a database.
+  // True while changes are being written to a database (not while they wait
+  // for one that could not be opened yet).
   bool persistent() const;
   // Path of the database file while persistent, else empty.
   std::string databasePath() const;
@@ -82,6 +90,7 @@ class Settings {
   bool replaceDatabase(const std::string& reason);
   // Memory only from now on: nothing pending, no path.
   void stopTracking();
+  void reconnect();
 
   mutable std::mutex mutex_;  // guards everything below up to db_
   std::unordered_map<std::string, Value> values_;
@@ -96,14 +105,16 @@ class Settings {
 
   std::mutex ioMutex_;  // one writer at a time; held across a whole batch
   std::unique_ptr<Db> db_;
+  std::string retryPath_;  // a database that open() could not open yet; under ioMutex_
   std::thread writer_;
 };
 
 // The process-wide store the game uses (in memory until someone opens it).
 Settings& settings();
 
-// $XDG_DATA_HOME/ridgeflip, or $HOME/.local/share/ridgeflip; created if
-// missing.
+// The folder for saved data (files::saveDir()): $XDG_DATA_HOME/ridgeflip, or
+// $HOME/.local/share/ridgeflip, on a Linux desktop; SDL_GetPrefPath()
+// elsewhere. Created if missing.
 std::string defaultDataDir();
 
 }  // namespace rf

@@ -1,7 +1,7 @@
 // Template fields of the UI components, their registration and the module's
 // installation.
-#include <filesystem>
 
+#include "engine/core/files.h"
 #include "engine/core/template.h"
 #include "engine/input/input.h"
 #include "engine/ui/internal.h"
@@ -112,8 +112,8 @@ void Image::load(FieldReader& r) {
   raycastTarget_ = r.boolean("raycastTarget", raycastTarget_);
   if (r.has("sprite")) {
     std::string s = r.string("sprite");
-    if (!s.empty() && !ui::hasSprite(s) && !std::filesystem::exists(contentDir() + "/" + s + ".png"))
-      r.fail("sprite", "no sprite \"" + s + "\" (neither registered nor " + contentDir() + "/" + s + ".png)");
+    if (!s.empty() && !ui::hasSprite(s) && !files::exists(s + ".png"))
+      r.fail("sprite", "no sprite \"" + s + "\" (neither registered nor " + files::pathOf(s + ".png") + ")");
     sprite_ = s;
   }
   shape_ = enumField(r, "shape", kShapes, shape_);

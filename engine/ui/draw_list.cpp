@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <unordered_map>
 
+#include "engine/core/files.h"
 #include "engine/core/log.h"
 #include "engine/core/template.h"
 #include "engine/ui/draw.h"
@@ -238,11 +239,16 @@ int spriteIndex(const std::string& name) {
     if (list[i].name == name) return list[i].failed ? -1 : static_cast<int>(i);
   Sprite s;
   s.name = name;
-  std::string file = contentDir() + "/" + name + ".png";
+  std::string bytes, why;
   int w = 0, h = 0, n = 0;
-  unsigned char* px = stbi_load(file.c_str(), &w, &h, &n, 4);
+  unsigned char* px = nullptr;
+  if (files::tryRead(name + ".png", bytes, why)) {
+    px = stbi_load_from_memory(reinterpret_cast<const stbi_uc*>(bytes.data()), static_cast<int>(bytes.size()),
+                               &w, &h, &n, 4);
+    if (!px) why = files::pathOf(name + ".png") + ": " + stbi_failure_reason();
+  }
   if (!px) {
-    log::error("ui: no sprite \"" + name + "\" (" + file + ": " + stbi_failure_reason() + ")");
+    log::error("ui: no sprite \"" + name + "\" (" + why + ")");
     s.failed = true;
     list.push_back(std::move(s));
     return -1;

@@ -3,19 +3,19 @@
 #define STB_TRUETYPE_IMPLEMENTATION
 #include <stb/stb_truetype.h>
 
-#include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <unordered_map>
 
+#include "engine/core/files.h"
 #include "engine/core/log.h"
 #include "engine/ui/font.h"
 
 namespace rf::ui {
 namespace {
 
-constexpr const char* kDefaultRegular = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
-constexpr const char* kDefaultBold = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
+// Content paths: the fonts ship in the content (copied from Debian's
+// fonts-dejavu-core when the game is built).
+constexpr const char* kDefaultRegular = "Fonts/DejaVuSans.ttf";
+constexpr const char* kDefaultBold = "Fonts/DejaVuSans-Bold.ttf";
 
 struct Font {
   std::string file;
@@ -33,10 +33,8 @@ struct Fonts {
   uint64_t version = 1;
 
   Fonts() {
-    const char* r = std::getenv("RIDGEFLIP_FONT");
-    const char* b = std::getenv("RIDGEFLIP_FONT_BOLD");
-    faces[0].file = r && *r ? r : kDefaultRegular;
-    faces[1].file = b && *b ? b : kDefaultBold;
+    faces[0].file = kDefaultRegular;
+    faces[1].file = kDefaultBold;
   }
 };
 
@@ -48,11 +46,13 @@ Fonts& fonts() {
 bool load(Font& f) {
   if (f.tried) return f.ok;
   f.tried = true;
-  std::ifstream in(f.file, std::ios::binary);
-  f.data.assign(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  std::string bytes, why;
+  files::tryRead(f.file, bytes, why);
+  f.data.assign(bytes.begin(), bytes.end());
   if (f.data.empty() ||
       !stbtt_InitFont(&f.info, f.data.data(), stbtt_GetFontOffsetForIndex(f.data.data(), 0))) {
-    log::error("ui: cannot read the font \"" + f.file + "\"; its text is not drawn");
+    if (why.empty()) why = files::pathOf(f.file) + ": not a TrueType font";
+    log::error("ui: the font " + why + "; its text is not drawn");
     f.data.clear();
     return false;
   }

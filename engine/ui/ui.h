@@ -410,8 +410,9 @@ void resetPointers();
 void registerSprite(const std::string& name, int width, int height, std::vector<uint8_t> rgba);
 bool hasSprite(const std::string& name);
 
-// The font files: regular and bold (DejaVu Sans by default, or the file named
-// by $RIDGEFLIP_FONT / $RIDGEFLIP_FONT_BOLD).
+// The font files: regular and bold, content paths read through the file
+// layer (DejaVu Sans, "Fonts/DejaVuSans.ttf" and "Fonts/DejaVuSans-Bold.ttf",
+// by default).
 void setFontFiles(std::string regular, std::string bold);
 
 // ---- building UI in code ----

@@ -39,6 +39,7 @@ void MyCameraFollow::lateUpdate() {
   // The camera keeps its design-time orientation and sits 10 units in front
   // of the riding plane, a little behind and above the rider.
   if (Object* t = target.get()) object().setPosition(t->position() + Vec3{-5, 2, -10});
+  object().drawnWith = target;  // drawn, it keeps up with the target between physics steps
 }
 
 // --------------------------------------------------------------- CameraFollow

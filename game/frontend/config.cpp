@@ -1,11 +1,10 @@
 // Reads and checks content/config.json (see config.h).
 #include "game/frontend/config.h"
 
-#include <fstream>
 #include <nlohmann/json.hpp>
 #include <set>
-#include <sstream>
 
+#include "engine/core/files.h"
 #include "engine/core/log.h"
 #include "engine/core/template.h"
 #include "engine/device/device.h"
@@ -93,11 +92,9 @@ FrontendConfig parseFrontendConfig(const std::string& text, const std::string& f
 }
 
 FrontendConfig loadFrontendConfig(const std::string& file) {
-  std::ifstream in(file, std::ios::binary);
-  if (!in) throw ConfigError(file + ": cannot be read");
-  std::stringstream ss;
-  ss << in.rdbuf();
-  return parseFrontendConfig(ss.str(), file);
+  std::string text, why;
+  if (!files::tryRead(file, text, why)) throw ConfigError(why);
+  return parseFrontendConfig(text, files::pathOf(file));
 }
 
 const FrontendConfig& frontendConfig() {
@@ -106,7 +103,7 @@ const FrontendConfig& frontendConfig() {
 
 std::string reloadFrontendConfig() {
   try {
-    current() = loadFrontendConfig(contentDir() + "/config.json");
+    current() = loadFrontendConfig("config.json");
     return "";
   } catch (const ConfigError& e) {
     current() = FrontendConfig{};

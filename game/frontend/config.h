@@ -40,7 +40,8 @@ struct FrontendConfig {
 
 // Parses a configuration text; `file` names it in errors. Throws ConfigError.
 FrontendConfig parseFrontendConfig(const std::string& text, const std::string& file);
-// Reads and parses a file. Throws ConfigError (also when it cannot be read).
+// Reads and parses the file at the content path `file` ("config.json").
+// Throws ConfigError (also when it cannot be read).
 FrontendConfig loadFrontendConfig(const std::string& file);
 
 // The configuration of this run: content/config.json, read by

@@ -2,8 +2,8 @@
 #include "game/play/play.h"
 
 #include <charconv>
-#include <filesystem>
 
+#include "engine/core/files.h"
 #include "engine/core/log.h"
 #include "engine/core/registry.h"
 #include "engine/core/template.h"
@@ -77,8 +77,8 @@ std::string selectLevel(const std::string& level) {
     return "";
   }
   const bool plain = level.find('/') == std::string::npos && level.find("..") == std::string::npos;
-  if (!plain || !std::filesystem::exists(contentDir() + "/Levels/" + level + ".json"))
-    return "--level " + level + ": not a level index 0..29 nor a template in " + contentDir() + "/Levels/";
+  if (!plain || !files::exists("Levels/" + level + ".json"))
+    return "--level " + level + ": not a level index 0..29 nor a template in " + files::pathOf("Levels/");
   GameController::levelTemplateOverride = level;
   return "";
 }

@@ -472,15 +472,16 @@ void buildGamePlayScene() {
   buildMiniMap(play);
   buildRidingControls(play, gc);
   buildLevelText(canvas, gc);
+  buildInstructions(canvas, gc);
+  buildTutorial(canvas, gc);
+  // The pause menu lies above the instructions and the tutorial, which the
+  // back key can pause the game over, and below the result panels and their
+  // dialogs: a result that comes while paused is never covered.
+  buildPausePanel(canvas, gc);
   buildWinPanel(canvas, gc);
   buildFailPanel(canvas, gc);
   buildTaskFailedPanel(canvas, gc);
   buildDialogs(canvas, gc);
-  buildInstructions(canvas, gc);
-  buildTutorial(canvas, gc);
-  // Above the instructions and the tutorial, which the back key can pause
-  // the game over.
-  buildPausePanel(canvas, gc);
   buildCoinsPanel(canvas, gc);
   buildNotices(canvas, gc);
 }

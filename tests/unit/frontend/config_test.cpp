@@ -15,7 +15,7 @@ std::string replaced(std::string text, const std::string& from, const std::strin
 }
 
 TEST(FrontendConfig, ShippedFileGivesEveryButtonAnAddress) {
-  FrontendConfig c = loadFrontendConfig(contentDir() + "/config.json");
+  FrontendConfig c = loadFrontendConfig("config.json");
   for (const std::string& a : {c.privacyPolicy, c.storePage, c.developerPage})
     EXPECT_TRUE(device::isSafeAddress(a)) << a;
   for (int b = 1; b <= 7; ++b) EXPECT_TRUE(device::isSafeAddress(c.menuCrossPromo(b))) << b;
@@ -63,7 +63,7 @@ TEST(FrontendConfig, ErrorsNameTheFileAndTheCulprit) {
     }
   }
   EXPECT_NO_THROW(parseFrontendConfig(R"({"privacyPolicy": "https://p.example", )" + good + "}", "cfg.json"));
-  EXPECT_THROW(loadFrontendConfig("/nonexistent/config.json"), ConfigError);
+  EXPECT_THROW(loadFrontendConfig("Missing/config.json"), ConfigError);
 }
 
 }  // namespace

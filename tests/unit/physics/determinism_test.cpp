@@ -1,8 +1,18 @@
 // Determinism: a recorded run of 10,000 steps ends in the same state, bit
-// for bit, every time.
+// for bit, every time on one architecture: twice in one process, and in a
+// second process (another address layout, so nothing may hang on pointer
+// order). Each architecture keeps its own recorded state: Debian's Bullet
+// for arm64 is built with fused multiply-adds, so its bits differ from
+// x86-64's.
+#include <cinttypes>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <filesystem>
+#include <optional>
+#include <string>
 
 #include "tests/unit/physics/fixture.h"
 
@@ -114,14 +124,58 @@ uint64_t PhysicsDeterminism::recordedRun() {
   return h.h;
 }
 
+// With this variable set, RecordedRunIsBitIdentical only prints the run's
+// state and ends: the second process of SecondProcessReachesTheSameState.
+constexpr const char* kChildVariable = "RIDGEFLIP_RECORDED_RUN_CHILD";
+constexpr const char* kChildLine = "recorded run state ";
+
+// The recorded run in a new process of this test program, started as ctest
+// started this one (through the cross build's emulator, if any).
+std::optional<uint64_t> recordedRunInAnotherProcess() {
+  // Appended piece by piece: g++ 12 reports a false overlap in chained
+  // string sums at -O2.
+  std::string command = kChildVariable;
+  command += "=1 ";
+#ifdef RIDGEFLIP_EMULATOR
+  command += RIDGEFLIP_EMULATOR " ";
+#endif
+  command += '\'';
+  command += std::filesystem::read_symlink("/proc/self/exe").string();
+  command += "' --gtest_filter=PhysicsDeterminism.RecordedRunIsBitIdentical 2>&1";
+  FILE* child = popen(command.c_str(), "r");
+  if (!child) return std::nullopt;
+  std::optional<uint64_t> state;
+  char line[512];
+  while (std::fgets(line, sizeof line, child)) {
+    if (std::strncmp(line, kChildLine, std::strlen(kChildLine)) == 0)
+      state = std::strtoull(line + std::strlen(kChildLine), nullptr, 16);
+  }
+  return pclose(child) == 0 ? state : std::nullopt;
+}
+
 TEST_F(PhysicsDeterminism, RecordedRunIsBitIdentical) {
   uint64_t first = recordedRun();
+  if (std::getenv(kChildVariable)) {
+    std::printf("%s%016" PRIx64 "\n", kChildLine, first);
+    return;
+  }
   uint64_t second = recordedRun();
   EXPECT_EQ(first, second);
   EXPECT_TRUE(stayedInTheValley());
-  // The state this binary's physics reaches. Change it only when the physics
-  // changes on purpose, and say why in the commit.
+  // The state this architecture's physics reaches. Change it only when the
+  // physics changes on purpose, and say why in the commit.
+#if defined(__x86_64__)
   EXPECT_EQ(first, 0x3e269f9bab1b7390ull) << std::hex << first;
+#elif defined(__aarch64__)
+  EXPECT_EQ(first, 0xd9be30c1cf3bf26cull) << std::hex << first;
+#endif
+}
+
+TEST_F(PhysicsDeterminism, SecondProcessReachesTheSameState) {
+  uint64_t here = recordedRun();
+  std::optional<uint64_t> there = recordedRunInAnotherProcess();
+  ASSERT_TRUE(there) << "the second process printed no state";
+  EXPECT_EQ(*there, here) << std::hex << *there << " there, " << here << " here";
 }
 
 }  // namespace

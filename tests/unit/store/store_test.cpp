@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <bit>
 #include <chrono>
 #include <climits>
@@ -121,11 +122,17 @@ void writeBytes(const fs::path& p, const std::string& bytes) {
   out << bytes;
 }
 
-void execSql(const fs::path& db, const std::string& sql) {
+// Runs `sql` on the file; the first column of the last row it returns goes to
+// `*last` when given.
+void execSql(const fs::path& db, const std::string& sql, std::string* last = nullptr) {
   sqlite3* c = nullptr;
   ASSERT_EQ(sqlite3_open(db.c_str(), &c), SQLITE_OK);
   char* err = nullptr;
-  EXPECT_EQ(sqlite3_exec(c, sql.c_str(), nullptr, nullptr, &err), SQLITE_OK) << (err ? err : "");
+  auto row = [](void* out, int, char** values, char**) {
+    *static_cast<std::string*>(out) = values[0] ? values[0] : "";
+    return 0;
+  };
+  EXPECT_EQ(sqlite3_exec(c, sql.c_str(), last ? +row : nullptr, last, &err), SQLITE_OK) << (err ? err : "");
   sqlite3_free(err);
   sqlite3_close(c);
 }
@@ -400,6 +407,44 @@ TEST(StoreProcesses, ValuesCrossProcessesBothWays) {
   expectKey(s, "fromParent", 12);
 }
 
+// Two copies of the game started together on a new data folder both create
+// the schema; neither may fail, and every key of both reaches the file.
+TEST(StoreProcesses, TwoCopiesStartedTogetherOnANewFolderKeepBothKeys) {
+  for (int round = 0; round < 20; ++round) {
+    SCOPED_TRACE("round " + std::to_string(round));
+    TempDir dir;
+    int go[2];
+    ASSERT_EQ(pipe(go), 0);
+    pid_t children[2];
+    for (int i = 0; i < 2; ++i) {
+      children[i] = fork();
+      ASSERT_NE(children[i], -1);
+      if (children[i] == 0) {
+        close(go[1]);
+        char c;
+        if (read(go[0], &c, 1) != 0) _exit(4);  // both start when the pipe closes
+        Settings s;
+        if (!s.open(dir.str())) _exit(2);
+        s.setInt("copy" + std::to_string(i), i + 1);
+        s.close();
+        _exit(0);
+      }
+    }
+    close(go[0]);
+    close(go[1]);
+    for (pid_t child : children) {
+      int status = 0;
+      ASSERT_EQ(waitpid(child, &status, 0), child);
+      ASSERT_TRUE(WIFEXITED(status));
+      EXPECT_EQ(WEXITSTATUS(status), 0) << "2: the open failed";
+    }
+    Settings s;
+    ASSERT_TRUE(s.open(dir.str()));
+    expectKey(s, "copy0", 1);
+    expectKey(s, "copy1", 2);
+  }
+}
+
 // A child keeps writing a timestamp and is killed without warning: what it
 // wrote more than 1.5 s before the kill must be on disk.
 TEST(StoreProcesses, SigkillLosesAtMostTheLastWrites) {
@@ -475,28 +520,12 @@ std::vector<CorruptCase> corruptCases() {
          execSql(d.db(),
                  "CREATE TABLE settings(key TEXT, value TEXT); INSERT INTO settings VALUES('Score', '5');");
        }},
-      {"someone else's tables",
-       [](const TempDir& d) { execSql(d.db(), "CREATE TABLE highscores(name, points);"); }},
-      {"value of the wrong type",
-       [schema](const TempDir& d) {
-         execSql(d.db(), schema + "INSERT INTO settings VALUES('Score', 1, 'lots', NULL, NULL);");
-       }},
-      {"int out of range",
-       [schema](const TempDir& d) {
-         execSql(d.db(), schema + "INSERT INTO settings VALUES('Score', 1, 4294967296, NULL, NULL);");
-       }},
-      {"unknown type code",
-       [schema](const TempDir& d) {
-         execSql(d.db(), schema + "INSERT INTO settings VALUES('Score', 9, 1, NULL, NULL);");
-       }},
-      // SQLite names ignore case: the table could never be created beside it.
-      {"a view called Settings",
-       [](const TempDir& d) { execSql(d.db(), "CREATE VIEW Settings AS SELECT 1;"); }},
-      {"a trigger that refuses every write",
-       [schema](const TempDir& d) {
+      {"a UNIQUE constraint of its own",
+       [](const TempDir& d) {
          execSql(
              d.db(),
-             schema + "CREATE TRIGGER no BEFORE INSERT ON settings BEGIN SELECT RAISE(ABORT, 'no'); END;");
+             "CREATE TABLE settings(key TEXT PRIMARY KEY, type INTEGER NOT NULL, ival INTEGER UNIQUE, fval "
+             "REAL, sval TEXT); INSERT INTO settings VALUES('Score', 1, 5, NULL, NULL);");
        }},
       // Passes the quick check and fails at the first write of that key.
       {"an index out of step with its table",
@@ -564,6 +593,78 @@ TEST(StoreCorrupt, MovedAsideLoggedAndReplacedByDefaults) {
     expectKey(s, "Score", 7);
     EXPECT_TRUE(again.at(log::Level::Error).empty());
     EXPECT_EQ(corruptFiles(dir.path()).size(), aside.size());
+  }
+}
+
+// A file SQLite reads and checks as sound keeps every key it can: a row that
+// cannot be read is dropped alone and named in the log, objects in the way of
+// the settings table are dropped, other tables are left as they are.
+TEST(StoreBadRows, OnlyTheBadRowsAndWhatIsInTheWayGo) {
+  const std::string schema =
+      "CREATE TABLE settings(key TEXT PRIMARY KEY, type INTEGER NOT NULL, ival INTEGER, fval REAL, sval "
+      "TEXT);";
+  struct Case {
+    const char* name;
+    std::string sql;     // after the schema and the good rows
+    const char* bad;     // a key that must not be read, or ""
+    const char* logged;  // in the one warning
+  };
+  const Case cases[] = {
+      {"int of the wrong type", "INSERT INTO settings VALUES('Coins', 1, 'lots', NULL, NULL);", "Coins",
+       "\"Coins\" (its int is not an integer)"},
+      {"int out of range", "INSERT INTO settings VALUES('Coins', 1, 4294967296, NULL, NULL);", "Coins",
+       "\"Coins\" (its int is out of range)"},
+      {"float out of range", "INSERT INTO settings VALUES('Music', 2, NULL, 1e300, NULL);", "Music",
+       "\"Music\" (its float is out of range)"},
+      {"string that is not text", "INSERT INTO settings VALUES('Name', 3, NULL, NULL, X'07');", "Name",
+       "\"Name\" (its string is not text)"},
+      {"unknown type code", "INSERT INTO settings VALUES('Coins', 9, 1, NULL, NULL);", "Coins",
+       "\"Coins\" (its type code is unknown)"},
+      {"a key with control bytes", "INSERT INTO settings VALUES(char(27) || '[2J', 9, 1, NULL, NULL);",
+       "\x1b[2J", "\"?[2J\" (its type code is unknown)"},
+      {"a NULL key", "INSERT INTO settings VALUES(NULL, 1, 1, NULL, NULL);", "",
+       "a key (its key is not text)"},
+      {"someone else's table",
+       "CREATE TABLE highscores(name, points); INSERT INTO highscores VALUES('a', 1);", "", ""},
+      {"an extra index", "CREATE INDEX byType ON settings(type);", "", "the index \"byType\""},
+      {"a trigger that refuses every write",
+       "CREATE TRIGGER no BEFORE INSERT ON settings BEGIN SELECT RAISE(ABORT, 'no'); END;", "",
+       "the trigger \"no\""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    std::string rows;
+    for (int i = 0; i < 300; ++i)
+      rows += "INSERT INTO settings VALUES('key" + std::to_string(i) + "', 1, " + std::to_string(i) +
+              ", NULL, NULL);";
+    execSql(dir.db(), "BEGIN;" + schema + rows + c.sql + "COMMIT;");
+    {
+      LogCapture log;
+      Settings s;
+      ASSERT_TRUE(s.open(dir.str()));
+      for (int i : {0, 150, 299}) expectKey(s, "key" + std::to_string(i), i);
+      if (*c.bad) expectKey(s, c.bad, std::nullopt);
+      s.setInt("Coins", 3);  // through a trigger, over a bad row
+      auto warnings = log.at(log::Level::Warning);
+      ASSERT_EQ(warnings.size(), *c.logged ? 1u : 0u);
+      if (*c.logged) {
+        EXPECT_NE(warnings[0].find(c.logged), std::string::npos) << warnings[0];
+      }
+      EXPECT_TRUE(log.at(log::Level::Error).empty());
+    }
+    EXPECT_TRUE(corruptFiles(dir.path()).empty());
+    LogCapture again;  // the bad rows are gone from the file
+    Settings s;
+    ASSERT_TRUE(s.open(dir.str()));
+    expectKey(s, "key299", 299);
+    expectKey(s, "Coins", 3);
+    EXPECT_TRUE(again.at(log::Level::Warning).empty());
+    if (c.sql.find("highscores") != std::string::npos) {
+      std::string rest;
+      execSql(dir.db(), "SELECT name FROM highscores", &rest);
+      EXPECT_EQ(rest, "a") << "another table is left as it was";
+    }
   }
 }
 
@@ -651,6 +752,143 @@ TEST(StoreWrites, FailedWriteIsRetried) {
   expectKey(t, "a", 2);
   expectKey(t, "b", 1);
   EXPECT_EQ(log.count(log::Level::Warning, "could not be saved"), 1);
+}
+
+// --- A full disk ------------------------------------------------------------------
+
+// SQLite's default file layer with a switch that makes every write and every
+// growth of a file fail as on a full disk (reads still work), installed as the
+// default for the test's lifetime.
+class FullDisk {
+ public:
+  FullDisk() {
+    real_ = sqlite3_vfs_find(nullptr);
+    vfs_ = *real_;
+    vfs_.zName = "full-disk";
+    vfs_.szOsFile = static_cast<int>(sizeof(File)) + real_->szOsFile;
+    vfs_.xOpen = &FullDisk::open;
+    vfs_.pAppData = this;
+    sqlite3_vfs_register(&vfs_, 1);
+  }
+  ~FullDisk() {
+    sqlite3_vfs_unregister(&vfs_);
+    sqlite3_vfs_register(real_, 1);
+  }
+  static inline std::atomic<bool> full{false};
+
+ private:
+  struct File {
+    sqlite3_file base;
+    sqlite3_file* real;
+  };
+  static sqlite3_file* real(sqlite3_file* f) { return reinterpret_cast<File*>(f)->real; }
+  static int open(sqlite3_vfs* vfs, sqlite3_filename name, sqlite3_file* f, int flags, int* outFlags) {
+    auto* self = static_cast<FullDisk*>(vfs->pAppData);
+    auto* file = reinterpret_cast<File*>(f);
+    file->real = reinterpret_cast<sqlite3_file*>(file + 1);
+    file->base.pMethods = nullptr;
+    int rc = self->real_->xOpen(self->real_, name, file->real, flags, outFlags);
+    if (rc != SQLITE_OK || !file->real->pMethods) return rc;
+    self->methods_ = *file->real->pMethods;
+    self->methods_.xClose = [](sqlite3_file* f) { return real(f)->pMethods->xClose(real(f)); };
+    self->methods_.xRead = [](sqlite3_file* f, void* b, int n, sqlite3_int64 at) {
+      return real(f)->pMethods->xRead(real(f), b, n, at);
+    };
+    self->methods_.xWrite = [](sqlite3_file* f, const void* b, int n, sqlite3_int64 at) {
+      return full ? SQLITE_FULL : real(f)->pMethods->xWrite(real(f), b, n, at);
+    };
+    self->methods_.xTruncate = [](sqlite3_file* f, sqlite3_int64 size) {
+      return real(f)->pMethods->xTruncate(real(f), size);
+    };
+    self->methods_.xSync = [](sqlite3_file* f, int flags) {
+      return real(f)->pMethods->xSync(real(f), flags);
+    };
+    self->methods_.xFileSize = [](sqlite3_file* f, sqlite3_int64* size) {
+      return real(f)->pMethods->xFileSize(real(f), size);
+    };
+    self->methods_.xLock = [](sqlite3_file* f, int l) { return real(f)->pMethods->xLock(real(f), l); };
+    self->methods_.xUnlock = [](sqlite3_file* f, int l) { return real(f)->pMethods->xUnlock(real(f), l); };
+    self->methods_.xCheckReservedLock = [](sqlite3_file* f, int* out) {
+      return real(f)->pMethods->xCheckReservedLock(real(f), out);
+    };
+    self->methods_.xFileControl = [](sqlite3_file* f, int op, void* arg) {
+      return real(f)->pMethods->xFileControl(real(f), op, arg);
+    };
+    self->methods_.xSectorSize = [](sqlite3_file* f) { return real(f)->pMethods->xSectorSize(real(f)); };
+    self->methods_.xDeviceCharacteristics = [](sqlite3_file* f) {
+      return real(f)->pMethods->xDeviceCharacteristics(real(f));
+    };
+    self->methods_.xShmMap = [](sqlite3_file* f, int page, int size, int extend, void volatile** out) {
+      if (full && extend) return SQLITE_IOERR_SHMSIZE;
+      return real(f)->pMethods->xShmMap(real(f), page, size, extend, out);
+    };
+    self->methods_.xShmLock = [](sqlite3_file* f, int at, int n, int flags) {
+      return real(f)->pMethods->xShmLock(real(f), at, n, flags);
+    };
+    self->methods_.xShmBarrier = [](sqlite3_file* f) { real(f)->pMethods->xShmBarrier(real(f)); };
+    self->methods_.xShmUnmap = [](sqlite3_file* f, int del) {
+      return real(f)->pMethods->xShmUnmap(real(f), del);
+    };
+    self->methods_.xFetch = [](sqlite3_file* f, sqlite3_int64 at, int n, void** out) {
+      return real(f)->pMethods->xFetch(real(f), at, n, out);
+    };
+    self->methods_.xUnfetch = [](sqlite3_file* f, sqlite3_int64 at, void* p) {
+      return real(f)->pMethods->xUnfetch(real(f), at, p);
+    };
+    file->base.pMethods = &self->methods_;
+    return SQLITE_OK;
+  }
+  sqlite3_vfs* real_;
+  sqlite3_vfs vfs_;
+  sqlite3_io_methods methods_{};
+};
+
+// A full disk at launch: the stored progress is read, the game plays on in
+// memory with one warning however much it writes, and once space returns every
+// change is saved without a restart. On a new folder the same, from defaults.
+TEST(StoreFullDisk, ReadsWhatIsStoredKeepsPlayingAndSavesOnceSpaceReturns) {
+  for (bool existing : {true, false}) {
+    SCOPED_TRACE(existing ? "a stored database" : "a new data folder");
+    TempDir dir;
+    if (existing) {
+      Settings s;
+      ASSERT_TRUE(s.open(dir.str()));
+      s.setInt("Score", 310);
+      s.setInt("LevelsUnlocked", 6);
+      s.setString("Gone", "x");
+    }
+    FullDisk disk;
+    LogCapture log;
+    Settings s;
+    FullDisk::full = true;
+    EXPECT_FALSE(s.open(dir.str()));
+    EXPECT_FALSE(s.persistent());
+    expectKey(s, "Score", existing ? std::optional<Value>(310) : std::nullopt);
+    expectKey(s, "LevelsUnlocked", existing ? std::optional<Value>(6) : std::nullopt);
+    for (int i = 0; i < 3; ++i) {
+      s.setInt("Score", 320 + i);
+      s.flush();
+    }
+    s.deleteKey("Gone");
+    std::this_thread::sleep_for(std::chrono::milliseconds(1200));  // the writer tries too
+    s.setFloat("Music", 0.5f);
+    EXPECT_EQ(log.at(log::Level::Warning).size(), 1u);
+    EXPECT_EQ(log.count(log::Level::Warning, "cannot be saved to " + dir.db().string()), 1);
+    EXPECT_TRUE(log.at(log::Level::Error).empty());
+
+    FullDisk::full = false;
+    s.flush();
+    EXPECT_TRUE(s.persistent());
+    EXPECT_EQ(log.count(log::Level::Info, "settings are saved again to"), 1);
+    Settings other;  // another copy sees it all on disk at once
+    ASSERT_TRUE(other.open(dir.str()));
+    expectKey(other, "Score", 322);
+    expectKey(other, "LevelsUnlocked", existing ? std::optional<Value>(6) : std::nullopt);
+    expectKey(other, "Music", 0.5f);
+    expectKey(other, "Gone", std::nullopt);
+    EXPECT_EQ(log.at(log::Level::Warning).size(), 1u);
+    EXPECT_TRUE(corruptFiles(dir.path()).empty());
+  }
 }
 
 // --- Read-only places ------------------------------------------------------------
