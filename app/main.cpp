@@ -14,10 +14,21 @@
 #include "engine/core/files.h"
 #include "engine/core/log.h"
 #include "engine/store/settings.h"
+#include "engine/ui/ui.h"
 #include "game/game.h"
 
 int main(int argc, char** argv) {
   using namespace rf;
+#ifdef __ANDROID__
+  // Nothing reads stderr on Android: the log goes to logcat through SDL.
+  log::addSink([](log::Level level, const std::string& line) {
+    SDL_LogPriority p = level == log::Level::Error     ? SDL_LOG_PRIORITY_ERROR
+                        : level == log::Level::Warning ? SDL_LOG_PRIORITY_WARN
+                        : level == log::Level::Info    ? SDL_LOG_PRIORITY_INFO
+                                                       : SDL_LOG_PRIORITY_DEBUG;
+    SDL_LogMessage(SDL_LOG_CATEGORY_APPLICATION, p, "%s", line.c_str());
+  });
+#endif
   std::vector<std::string> args(argv + 1, argv + argc);
   std::string error;
   auto opts = app::parse(args, error);
@@ -51,6 +62,8 @@ int main(int argc, char** argv) {
   Settings& st = settings();
   st.open(opts->dataDir.empty() ? defaultDataDir() : opts->dataDir);
 
+  // A run that draws text: its glyphs are made while the GL context starts.
+  if (!opts->headless || opts->render || !opts->overview.empty()) ui::prepareText();
   app::Platform platform;
   if (!platform.init(*opts, error)) {
     std::fprintf(stderr, "ridgeflip: %s\n", error.c_str());

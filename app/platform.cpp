@@ -6,6 +6,7 @@
 #include <cstdlib>
 
 #include "engine/core/log.h"
+#include "engine/input/input.h"
 #include "engine/render/render.h"
 #include "engine/store/settings.h"
 
@@ -36,6 +37,10 @@ bool Platform::init(const Options& o, std::string& error) {
     setenv("SDL_VIDEODRIVER", "offscreen", 1);
     SDL_SetHint(SDL_HINT_VIDEODRIVER, "offscreen");
   }
+  // On Android the back key reaches the game as a key (Escape) rather than
+  // closing the activity, and the screen stays in landscape either way round.
+  SDL_SetHint(SDL_HINT_ANDROID_TRAP_BACK_BUTTON, "1");
+  SDL_SetHint(SDL_HINT_ORIENTATIONS, "LandscapeLeft LandscapeRight");
   Uint32 systems = SDL_INIT_VIDEO | SDL_INIT_EVENTS;
   if (!o.headless) systems |= SDL_INIT_GAMECONTROLLER;
   if (SDL_Init(systems) != 0) {
@@ -43,6 +48,7 @@ bool Platform::init(const Options& o, std::string& error) {
     return false;
   }
   sdl_ = true;
+  if (systems & SDL_INIT_GAMECONTROLLER) input::loadGamepadMappings();
   if (!o.headless && SDL_InitSubSystem(SDL_INIT_AUDIO) != 0)
     log::warning(std::string("no audio: ") + SDL_GetError());
 

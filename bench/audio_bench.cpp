@@ -1,23 +1,22 @@
-// Audio benchmarks: making the game's clips at start-up (the effects are made
-// on the main thread and should stay well under 100 ms in all; the music is
-// made on a worker thread), and mixing one device buffer.
+// Audio benchmarks: making the game's clips (on the audio worker thread at
+// start-up, off the path to the first frame), and mixing one device buffer.
 #include <benchmark/benchmark.h>
 
 #include "engine/audio/audio.h"
-#include "engine/audio/clips.h"
 #include "engine/core/engine.h"
+#include "game/content/sounds.h"
 
 namespace {
 
 void BM_AudioMakeEffects(benchmark::State& state) {
-  for (auto _ : state) benchmark::DoNotOptimize(rf::audio::makeEffects());
+  for (auto _ : state) benchmark::DoNotOptimize(rf::game::makeEffects());
   state.SetLabel("all ten effects");
 }
 BENCHMARK(BM_AudioMakeEffects)->Unit(benchmark::kMillisecond);
 
 void BM_AudioMakeMusic(benchmark::State& state) {
   const int track = static_cast<int>(state.range(0));
-  for (auto _ : state) benchmark::DoNotOptimize(rf::audio::makeMusic(track));
+  for (auto _ : state) benchmark::DoNotOptimize(rf::game::makeMusic(track));
 }
 BENCHMARK(BM_AudioMakeMusic)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 
@@ -26,7 +25,7 @@ BENCHMARK(BM_AudioMakeMusic)->Arg(1)->Arg(2)->Unit(benchmark::kMillisecond);
 void BM_AudioMixBuffer(benchmark::State& state) {
   rf::Engine& e = rf::Engine::get();
   e.reset();
-  auto clips = rf::audio::makeEffects();
+  auto clips = rf::game::makeEffects();
   for (int i = 0; i < state.range(0); ++i) {
     auto* s = e.create("Source")->add<rf::AudioSource>();
     s->setClip(clips[i % clips.size()]);

@@ -1,9 +1,10 @@
-// Registers the game's components and scenes.
+// Registers the game's content, components and scenes.
 #include "game/game.h"
 
 #include "game/ads/ads.h"
 #include "game/bike/moto_controller.h"
 #include "game/bike/props.h"
+#include "game/content/content.h"
 #include "game/frontend/frontend.h"
 #include "game/play/play.h"
 #include "game/scenes/scenes.h"
@@ -12,6 +13,7 @@
 namespace rf::game {
 
 void registerGame(const GameOptions& options) {
+  registerContent();
   registerAdsComponents();
   registerServicesComponents();
   registerBikeComponents();

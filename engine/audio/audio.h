@@ -3,7 +3,7 @@
 // Contract:
 // - Everything runs at one mixer rate, kMixRate frames per second. A clip is
 //   mono or stereo float samples at that rate (stereo interleaved L, R),
-//   shared as an asset by name: Assets::get<AudioClip>("Coin").
+//   shared as an asset by name: Assets::get<AudioClip>("Click").
 // - An AudioSource component plays one clip at a time. Its methods are for
 //   the main thread only. play() starts the clip from the beginning and cuts
 //   the sound this source was making; different sources overlap (they add).
@@ -35,13 +35,14 @@
 //   mixer takes whole at the start of a render with a try-lock. Positions and
 //   finished sounds come back through atomics. A change made while a render
 //   is running takes effect by the next render.
-// - A clip made on a worker thread (the music) can be played before it is
-//   ready: its source holds at the start, silent, and begins once the
+// - A clip made on the worker thread (addSynthesized) can be played before
+//   it is ready: its source holds at the start, silent, and begins once the
 //   samples are there.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -227,18 +228,24 @@ class Mixer {
 
 namespace audio {
 
-// Registers AudioSource for templates, makes the game's clips and registers
-// them as assets ("EngineLoop", "Click", "Coin", "CheckPoint", "Crash",
-// "BoneCrack", "Bomb", "Win", "Fail", "Amazing", "Music1", "Music2"; the two
-// music tracks are finished on a worker thread and play once ready), and adds
-// the AudioSystem to the engine. withDevice opens the SDL audio device (the
-// driver SDL picks, or $SDL_AUDIODRIVER); without one, or when it cannot be
-// opened (logged), the mixer runs on the engine's frames. Calling it again
-// does nothing.
+// Registers AudioSource for templates and adds the AudioSystem to the
+// engine. withDevice opens the SDL audio device (the driver SDL picks, or
+// $SDL_AUDIODRIVER); without one, or when it cannot be opened (logged), the
+// mixer runs on the engine's frames. Calling it again does nothing.
 void install(bool withDevice);
-// Closes the device and waits for the worker. Call before leaving main().
+// Closes the device and stops the worker. Call before leaving main().
 void shutdown();
-// Waits until every clip made by install() is ready.
+
+// A clip made in code: it is an asset named `name` at once (so sources can
+// name it and play it, silent until ready), and `make` fills it with
+// channels * frames samples on the audio worker thread, clips in the order
+// they were added, off the path to the first frame. A mix without a device
+// waits for the `early` clips (short effects) added before it, so a headless
+// run hears them from its first frame, the same in every run. A `make` that
+// throws leaves its clip silent (logged).
+void addSynthesized(const std::string& name, int channels, int frames, AudioClip::Storage storage,
+                    std::function<std::vector<float>()> make, bool early);
+// Waits until every clip added so far is ready.
 void waitForClips();
 // True when install() opened a device.
 bool deviceOpen();

@@ -1,4 +1,5 @@
-// The SDL2 audio device, the per-frame AudioSystem and install().
+// The SDL2 audio device, the per-frame AudioSystem, the worker that makes
+// clips in code, and install().
 #include <SDL.h>
 
 #if defined(__GLIBC__)
@@ -6,13 +7,15 @@
 #endif
 
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
+#include <deque>
+#include <mutex>
 #include <stdexcept>
 #include <string>
 #include <thread>
 
 #include "engine/audio/audio.h"
-#include "engine/audio/clips.h"
 #include "engine/core/assets.h"
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
@@ -45,16 +48,28 @@ class AudioSystem : public System {
   float scratch_[2 * 512];
 };
 
+// The clips made in code, filled one after another on one worker thread.
+struct Job {
+  std::shared_ptr<AudioClip> clip;
+  std::function<std::vector<float>()> make;
+  bool early;
+};
+
 struct State {
   bool installed = false;
   SDL_AudioDeviceID device = 0;
-  std::thread worker;
-  std::vector<std::shared_ptr<AudioClip>> music;
-  std::atomic<bool> musicDone{false};
-  std::atomic<double> musicMs{0};
-  std::string musicError;  // written by the worker before musicDone
-  bool musicLogged = false;
   AudioSystem system;
+
+  std::mutex lock;
+  std::condition_variable changed;
+  std::deque<Job> jobs;
+  int pending = 0, pendingEarly = 0;  // added and not yet filled
+  bool stopping = false;
+  std::thread worker;
+  // Written by the worker under the lock, logged by the main thread.
+  std::vector<std::string> errors;
+  double earlyMs = 0, lateMs = 0;
+  bool reportEarly = false, reportLate = false;
 };
 
 // Never destroyed: the worker and the device thread may outlive main().
@@ -63,16 +78,61 @@ State& state() {
   return *s;
 }
 
+void work(State& st) {
+  for (;;) {
+    Job job;
+    {
+      std::unique_lock<std::mutex> l(st.lock);
+      st.changed.wait(l, [&] { return st.stopping || !st.jobs.empty(); });
+      if (st.jobs.empty()) return;
+      job = std::move(st.jobs.front());
+      st.jobs.pop_front();
+    }
+    const auto t0 = std::chrono::steady_clock::now();
+    std::string error;
+    try {
+      job.clip->publish(job.make());
+    } catch (const std::exception& e) {
+      error = e.what();
+    }
+#if defined(__GLIBC__)
+    // Long clips are synthesised in tens of megabytes of float buffers,
+    // freed now but kept by this thread's malloc arena: give them back
+    // before the next clip and the game's own growth add to them.
+    if (job.clip->frames() > 10 * kMixRate) malloc_trim(0);
+#endif
+    const double took = msSince(t0);
+    {
+      std::lock_guard<std::mutex> l(st.lock);
+      if (!error.empty())
+        st.errors.push_back("audio: the clip \"" + job.clip->name() + "\" could not be made (" + error +
+                            "); it stays silent");
+      (job.early ? st.earlyMs : st.lateMs) += took;
+      --st.pending;
+      if (job.early && --st.pendingEarly == 0) st.reportEarly = true;
+      if (!job.early && st.pending == 0) st.reportLate = true;
+    }
+    st.changed.notify_all();
+  }
+}
+
+void waitForEarly(State& st) {
+  std::unique_lock<std::mutex> l(st.lock);
+  st.changed.wait(l, [&] { return st.pendingEarly == 0; });
+}
+
 void AudioSystem::endFrame() {
   State& st = state();
-  if (!st.musicLogged && st.musicDone.load(std::memory_order_acquire)) {
-    st.musicLogged = true;
-    if (!st.musicError.empty())
-      log::error("audio: the music could not be made (" + st.musicError + "); it stays silent");
-    else
-      log::info("audio: music made in " + ms(st.musicMs.load()) + " on a worker thread");
+  {
+    std::lock_guard<std::mutex> l(st.lock);
+    for (const std::string& e : st.errors) log::error(e);
+    st.errors.clear();
+    if (st.reportEarly) log::info("audio: effects made in " + ms(st.earlyMs) + " on a worker thread");
+    if (st.reportLate) log::info("audio: music made in " + ms(st.lateMs) + " on a worker thread");
+    st.reportEarly = st.reportLate = false;
   }
   if (!clocked) return;
+  waitForEarly(st);
   owed_ += static_cast<double>(Time::unscaledDeltaTime()) * kMixRate;
   int frames = static_cast<int>(owed_);
   owed_ -= frames;
@@ -123,35 +183,6 @@ void install(bool withDevice) {
       .method("unPause", &AudioSource::unPause)
       .method("stop", &AudioSource::stop);
 
-  const auto t0 = std::chrono::steady_clock::now();
-  for (auto& c : makeEffects()) Assets::add<AudioClip>(c->name(), c);
-  const double effectsMs = msSince(t0);
-
-  // The music takes longer than the rest: its clips exist at once (so that
-  // sources can name them) and fill on a worker thread.
-  st.music = {AudioClip::deferred("Music1", 2, musicFrames(1), AudioClip::Storage::Pcm16),
-              AudioClip::deferred("Music2", 2, musicFrames(2), AudioClip::Storage::Pcm16)};
-  for (auto& c : st.music) Assets::add<AudioClip>(c->name(), c);
-  st.worker = std::thread([clips = st.music, &st] {
-    const auto m0 = std::chrono::steady_clock::now();
-    try {
-      for (int i = 0; i < 2; ++i) {
-        clips[i]->publish(makeMusic(i + 1));
-#if defined(__GLIBC__)
-        // Each track is synthesised in tens of megabytes of float buffers,
-        // freed now but kept by this thread's malloc arena: give them back
-        // before the next track and the game's own growth add to them.
-        malloc_trim(0);
-#endif
-      }
-    } catch (const std::exception& e) {
-      st.musicError = e.what();  // logged by the main thread; the clip stays silent
-    }
-    st.musicMs.store(msSince(m0));
-    st.musicDone.store(true, std::memory_order_release);
-  });
-  log::info("audio: effects made in " + ms(effectsMs));
-
   st.system.clocked = !(withDevice && openDevice(st));
   Engine::get().addSystem(&st.system);
 }
@@ -163,13 +194,38 @@ void shutdown() {
     st.device = 0;
     SDL_QuitSubSystem(SDL_INIT_AUDIO);
   }
-  if (st.worker.joinable()) st.worker.join();
+  if (st.worker.joinable()) {
+    {
+      std::lock_guard<std::mutex> l(st.lock);
+      st.stopping = true;
+    }
+    st.changed.notify_all();
+    st.worker.join();
+    std::lock_guard<std::mutex> l(st.lock);
+    st.stopping = false;  // jobs added later start a new worker
+  }
   Engine::get().removeSystem(&st.system);
+}
+
+void addSynthesized(const std::string& name, int channels, int frames, AudioClip::Storage storage,
+                    std::function<std::vector<float>()> make, bool early) {
+  State& st = state();
+  auto clip = AudioClip::deferred(name, channels, frames, storage);
+  Assets::add<AudioClip>(name, clip);
+  {
+    std::lock_guard<std::mutex> l(st.lock);
+    st.jobs.push_back({clip, std::move(make), early});
+    ++st.pending;
+    if (early) ++st.pendingEarly;
+    if (!st.worker.joinable()) st.worker = std::thread([&st] { work(st); });
+  }
+  st.changed.notify_all();
 }
 
 void waitForClips() {
   State& st = state();
-  if (st.worker.joinable()) st.worker.join();
+  std::unique_lock<std::mutex> l(st.lock);
+  st.changed.wait(l, [&] { return st.pending == 0; });
 }
 
 bool deviceOpen() {

@@ -37,4 +37,16 @@ void Buffer::saturate(float drive) {
   for (float& x : data_) x = soft(drive * x) * k;
 }
 
+void fadeEdges(Buffer& b, double in, double out) {
+  const int c = b.channels();
+  float* d = b.data();
+  const int fin = std::min(framesOf(in), b.frames()), fout = std::min(framesOf(out), b.frames());
+  for (int i = 0; i < fin; ++i)
+    for (int k = 0; k < c; ++k) d[i * c + k] *= static_cast<float>(i) / fin;
+  for (int i = 0; i < fout; ++i) {
+    const int f = b.frames() - 1 - i;
+    for (int k = 0; k < c; ++k) d[f * c + k] *= static_cast<float>(i) / fout;
+  }
+}
+
 }  // namespace rf::audio::synth

@@ -171,4 +171,8 @@ class Buffer {
   std::vector<float> data_;
 };
 
+// Fades the first `in` and last `out` seconds to silence so a clip starts and
+// ends without a click.
+void fadeEdges(Buffer& b, double in, double out);
+
 }  // namespace rf::audio::synth

@@ -5,6 +5,8 @@
 #include <charconv>
 #include <climits>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -481,6 +483,15 @@ const CommandDef kCommands[] = {
        return "";
      },
      [](Run& r, const Command& c) { return r.hook(c, hooks().screenshot, c.args[0]); }},
+    // Ends the process at once, as the system may end an app right after it
+    // asked to quit: no shutdown and no final save of the settings, so a
+    // later run sees only what was on disk by then.
+    {"kill", 0, 0, nullptr,
+     [](Run& r, const Command& c) -> bool {
+       std::printf("%s:%d: killed\n", r.script.file.c_str(), c.line);
+       std::fflush(stdout);
+       std::_Exit(0);
+     }},
     {"expect", 0, kAny,
      [](const Command& c) -> std::string {
        if (c.args.empty()) return "expect needs a kind";

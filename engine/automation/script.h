@@ -7,6 +7,9 @@
 // advances frames of exactly 1/60 s. The first failed expectation stops the
 // run with "FILE:LINE: expected ..., found ...".
 //
+// `kill` ends the process at once with status 0, without the shutdown that
+// saves the settings (tests of what a quit has put on disk).
+//
 // Commands that need a platform module (press, hold, release, key, network,
 // ads, services, push, screenshot, expect text) go through Hooks, which those
 // modules fill in at start-up; an empty hook answers "not available yet".

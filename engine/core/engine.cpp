@@ -699,6 +699,7 @@ void Engine::frame(double realSeconds) {
   runInvokes();
   runRoutines();
   runPhase(kListLate, [](Component* c) { c->lateUpdate(); });
+  for (System* s : std::vector<System*>(systems_)) s->prepareRender();
   for (System* s : std::vector<System*>(systems_)) s->render();
   for (System* s : std::vector<System*>(systems_)) s->endFrame();
   processDestroys();

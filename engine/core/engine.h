@@ -11,7 +11,7 @@
 //   5. due delayed calls (by due time, then scheduling order), then due
 //      routines (in the order they were started);
 //   6. lateUpdate hooks;
-//   7. systems' render, then endFrame;
+//   7. systems' prepareRender, render, then endFrame;
 //   8. pending destructions, then a pending scene load replaces the scene
 //      and the scene-loaded notifications fire.
 // Hooks run in hierarchy order: scene roots in creation order, then the
@@ -42,6 +42,9 @@ class System {
   virtual ~System() = default;
   virtual void beginFrame() {}
   virtual void fixedStep(float /*dt*/) {}
+  // Before any system renders: where things are drawn this frame (physics
+  // places its bodies between their last two steps).
+  virtual void prepareRender() {}
   virtual void render() {}
   virtual void endFrame() {}
   virtual void sceneLoaded() {}

@@ -5,6 +5,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <mutex>
 
 #if defined(__linux__) && !defined(__ANDROID__)
 #include <pwd.h>
@@ -115,10 +116,14 @@ bool chooseContentRoot(const std::string& option, std::string& error) {
 
 const std::string& contentRoot() {
   Root& r = root();
-  if (!r.set) {
+  // Found once, on first use, unless it was set before (threads that read
+  // files may be the first to ask).
+  static std::once_flag found;
+  std::call_once(found, [&r] {
+    if (r.set) return;
     std::string error;
     if (!chooseContentRoot("", error)) log::error("files: " + error);
-  }
+  });
   return r.dir;
 }
 

@@ -182,6 +182,22 @@ void Object::updateWorld() const {
   worldDirty_ = false;
 }
 
+void Object::setDrawnOffset(const Mat4& worldOffset) {
+  drawnOffset_ = worldOffset;
+  hasDrawnOffset_ = true;
+}
+
+Mat4 Object::drawnOffsetAt(int depth) const {
+  for (const Object* o = this; o; o = o->parent_) {
+    if (o->hasDrawnOffset_) return o->drawnOffset_;
+    const Object* with = o->drawnWith.get();
+    if (with && depth < 4)
+      return Mat4::translation(with->drawnOffsetAt(depth + 1).transformPoint(with->position()) -
+                               with->position());
+  }
+  return Mat4::identity();
+}
+
 uint64_t Object::placementVersion() const {
   uint64_t v = 0;
   for (const Object* o = this; o; o = o->parent_) v = std::max(v, o->version_);

@@ -256,6 +256,24 @@ class Object : public Lifetime {
   // uses it to notice placements the game wrote).
   uint64_t placementVersion() const;
 
+  // --- placement as drawn ---
+  // A physics body is drawn between its last two steps: its object carries
+  // a rigid world-space offset from where it is to where it is drawn, set
+  // before each render. What is drawn of this object (and of its
+  // descendants) is drawnOffset() * localToWorld(); nothing else reads it.
+  void setDrawnOffset(const Mat4& worldOffset);
+  void clearDrawnOffset() { hasDrawnOffset_ = false; }
+  // An object placed each frame at another one (a follow camera at its
+  // target, a wheel's visual at the wheel body) names it here to be drawn
+  // moved by as much as that one is drawn away from where it is (position
+  // only). Only drawing reads it.
+  Ref<Object> drawnWith;
+  // The nearest offset on this object or an ancestor (or drawnWith's
+  // motion); identity if none.
+  Mat4 drawnOffset() const { return drawnOffsetAt(0); }
+  Mat4 drawnToWorld() const { return drawnOffset() * localToWorld(); }
+  Vec3 drawnPosition() const { return drawnOffset().transformPoint(position()); }
+
   // --- components ---
   template <class T, class... Args>
   T* add(Args&&... args) {
@@ -317,6 +335,7 @@ class Object : public Lifetime {
   friend class Component;
   void markDirty();
   void invalidateWorld() const;
+  Mat4 drawnOffsetAt(int depth) const;
   void updateWorld() const;
   // Works out activeInHierarchy again below a change of the own flag or the
   // parent, telling the engine about the components whose activity changed.
@@ -338,6 +357,8 @@ class Object : public Lifetime {
   Vec3 localScale_{1, 1, 1};
   uint64_t version_ = 1;
   uint8_t componentHooks_ = 0;
+  bool hasDrawnOffset_ = false;
+  Mat4 drawnOffset_;
   mutable bool worldDirty_ = true;
   mutable Mat4 world_;
   mutable Quat worldRotation_;

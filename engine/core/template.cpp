@@ -2,7 +2,9 @@
 #include "engine/core/template.h"
 
 #include <algorithm>
+#include <cmath>
 #include <map>
+#include <sstream>
 
 #include "engine/core/engine.h"
 #include "engine/core/files.h"
@@ -39,6 +41,79 @@ const char* typeName(const json& j) {
 
 [[noreturn]] void failAt(const std::string& file, const std::string& pointer, const std::string& msg) {
   throw TemplateError(file + ": " + (pointer.empty() ? "/" : pointer) + ": " + msg);
+}
+
+// The deepest nesting of arrays and objects a template file may have. The
+// game's files nest about 15 deep; the bound comes before parsing, so that a
+// hostile file cannot exhaust the stack of the code that copies subtrees.
+constexpr int kMaxJsonDepth = 128;
+
+// "FILE:LINE:COL" of byte `at` of `text`.
+std::string placeIn(const std::string& file, const std::string& text, size_t at) {
+  size_t line = 1, col = 1;
+  for (size_t i = 0; i < at && i < text.size(); ++i) {
+    if (text[i] == '\n') {
+      ++line;
+      col = 1;
+    } else {
+      ++col;
+    }
+  }
+  return file + ":" + std::to_string(line) + ":" + std::to_string(col);
+}
+
+// Throws when brackets outside strings nest deeper than kMaxJsonDepth.
+void checkNesting(const std::string& file, const std::string& text) {
+  int depth = 0;
+  bool inString = false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    if (inString) {
+      if (c == '\\')
+        ++i;
+      else if (c == '"')
+        inString = false;
+    } else if (c == '"') {
+      inString = true;
+    } else if (c == '[' || c == '{') {
+      if (++depth > kMaxJsonDepth)
+        throw TemplateError(placeIn(file, text, i) + ": nests more than " + std::to_string(kMaxJsonDepth) +
+                            " deep");
+    } else if (c == ']' || c == '}') {
+      --depth;
+    }
+  }
+}
+
+// Every number of a template (a position, a size, a speed, a count) lies
+// within ±kMaxNumber: the world is a few kilometres wide, and a value beyond
+// that is a typing error that would make a level unplayable without a word.
+// Fields that need a narrower range check it where they are read.
+constexpr double kMaxNumber = 1e5;
+
+std::string escapePointer(const std::string& key) {  // "~" and "/" as a JSON pointer spells them
+  std::string out;
+  for (char c : key) out += c == '~' ? "~0" : c == '/' ? "~1" : std::string(1, c);
+  return out;
+}
+
+std::string numberText(double v) {
+  std::ostringstream s;
+  s << v;
+  return s.str();
+}
+
+// Throws for the first number of `j` outside ±kMaxNumber, with its pointer.
+void checkNumbers(const json& j, const std::string& file, const std::string& ptr) {
+  if (j.is_object()) {
+    for (auto& [k, v] : j.items()) checkNumbers(v, file, ptr + "/" + escapePointer(k));
+  } else if (j.is_array()) {
+    for (size_t i = 0; i < j.size(); ++i) checkNumbers(j[i], file, ptr + "/" + std::to_string(i));
+  } else if (j.is_number()) {
+    double v = j.get<double>();
+    if (!std::isfinite(v) || std::fabs(v) > kMaxNumber)
+      failAt(file, ptr, numberText(v) + " is out of range [-1e+05, 1e+05]");
+  }
 }
 
 Vec3 readVec3(const json& j, const std::string& file, const std::string& ptr) {
@@ -97,7 +172,12 @@ struct Builder {
       o->setLocalPosition(readVec3(*it, file, ptr + "/position"));
     if (auto it = node.find("rotation"); it != node.end())
       o->setLocalRotation(Quat::euler(readVec3(*it, file, ptr + "/rotation")));
-    if (auto it = node.find("scale"); it != node.end()) o->setLocalScale(readVec3(*it, file, ptr + "/scale"));
+    if (auto it = node.find("scale"); it != node.end()) {
+      Vec3 s = readVec3(*it, file, ptr + "/scale");
+      // A flat object has no size for its colliders and meshes to take.
+      if (s.x == 0 || s.y == 0 || s.z == 0) failAt(file, ptr + "/scale", "a scale of 0 on an axis");
+      o->setLocalScale(s);
+    }
   }
 
   // Builds one node (not yet registered with the engine). `root` is the root
@@ -222,6 +302,14 @@ float FieldReader::number(const std::string& key, float def) {
   const json& j = take(key);
   if (!j.is_number()) fail(key, std::string("expected a number, found ") + typeName(j));
   return j.get<float>();
+}
+
+float FieldReader::number(const std::string& key, float def, float min, float max) {
+  if (!has(key)) return def;
+  float v = number(key, def);
+  if (!(v >= min && v <= max))
+    fail(key, numberText(v) + " is out of range [" + numberText(min) + ", " + numberText(max) + "]");
+  return v;
 }
 
 int FieldReader::integer(const std::string& key, int def) {
@@ -355,26 +443,18 @@ std::shared_ptr<const TemplateNode> loadTemplate(const std::string& resourcePath
   std::string text, why;
   if (!files::tryRead(resourcePath + ".json", text, why))
     throw TemplateError(why + "; no such template \"" + resourcePath + "\"");
+  checkNesting(file, text);
   json j;
   try {
     j = json::parse(text);
   } catch (const json::parse_error& e) {
-    size_t line = 1, col = 1;
-    for (size_t i = 0; i < e.byte && i <= text.size(); ++i) {
-      if (i > 0 && text[i - 1] == '\n') {
-        ++line;
-        col = 1;
-      } else if (i > 0) {
-        ++col;
-      }
-    }
     std::string what = e.what();
     if (auto p = what.find("syntax error"); p != std::string::npos) what = what.substr(p);
-    throw TemplateError(file + ":" + std::to_string(line) + ":" + std::to_string(col) +
-                        ": malformed JSON: " + what);
+    throw TemplateError(placeIn(file, text, e.byte) + ": malformed JSON: " + what);
   } catch (const json::exception& e) {  // a number beyond the range of a double
     throw TemplateError(file + ": malformed JSON: " + e.what());
   }
+  checkNumbers(j, file, "");
   auto node = std::make_shared<TemplateNode>(TemplateNode{std::move(j), file, ""});
   cache()[resourcePath] = node;
   return node;

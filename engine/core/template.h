@@ -14,7 +14,9 @@
 // template's root ("Body/FrontWheel"; "." is the root); an asset field names a
 // registered asset. Any error (malformed JSON, a wrong field type, an unknown
 // component or field, a missing object) is a TemplateError naming the file,
-// the place in it and what was wrong; nothing is loaded then.
+// the place in it and what was wrong; nothing is loaded then. A file may nest
+// arrays and objects at most 128 deep, every number in it lies within ±1e5, a
+// node's scale is not 0 on any axis, and a field read with a range is within it.
 #pragma once
 
 #include <memory>
@@ -46,6 +48,8 @@ class FieldReader {
 
   bool has(const std::string& key) const;
   float number(const std::string& key, float def = 0);
+  // A number within [min, max]; outside it the load fails with the range.
+  float number(const std::string& key, float def, float min, float max);
   int integer(const std::string& key, int def = 0);
   bool boolean(const std::string& key, bool def = false);
   std::string string(const std::string& key, const std::string& def = "");

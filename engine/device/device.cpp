@@ -1,8 +1,14 @@
-// Device services on desktop.
+// Device services: desktop Linux opens addresses with xdg-open, Android (and
+// any other platform) through SDL_OpenURL.
 #include "engine/device/device.h"
 
+#if defined(__linux__) && !defined(__ANDROID__)
+#define RF_XDG_OPEN 1
 #include <spawn.h>
 #include <sys/wait.h>
+#else
+#include <SDL.h>
+#endif
 
 #include <algorithm>
 #include <cctype>
@@ -13,7 +19,9 @@
 #include "engine/core/log.h"
 #include "engine/store/settings.h"
 
+#ifdef RF_XDG_OPEN
 extern char** environ;
+#endif
 
 namespace rf::device {
 namespace {
@@ -57,6 +65,13 @@ bool openURL(const std::string& url) {
   opened().push_back(url);
   log::info("openURL " + url);
   if (!gLaunch) return true;
+#ifndef RF_XDG_OPEN
+  if (SDL_OpenURL(url.c_str()) != 0) {
+    log::warning(std::string("openURL: ") + SDL_GetError());
+    return false;
+  }
+  return true;
+#else
   pid_t pid;
   const char* argv[] = {"xdg-open", url.c_str(), nullptr};
   if (posix_spawnp(&pid, "xdg-open", nullptr, nullptr, const_cast<char**>(argv), environ) != 0) {
@@ -71,6 +86,7 @@ bool openURL(const std::string& url) {
     }
   }).detach();
   return true;
+#endif
 }
 
 const std::vector<std::string>& openedAddresses() {

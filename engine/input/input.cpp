@@ -263,6 +263,7 @@ void injectMouseMove(Vec2 position) {
 }
 
 void injectReleaseAll() {
+  forgetHeldPhysicalKeys();
   Event e;
   e.type = Event::Type::ReleaseAll;
   push(e);
@@ -483,6 +484,7 @@ void reset() {
   s.carryPrimaryDown = s.carryPrimaryUp = false;
   s.freshTouches.clear();
   Input::multiTouchEnabled = true;
+  resetPhysicalKeys();
 }
 
 void install() {
@@ -494,7 +496,7 @@ void install() {
   automation::hooks().key = [](bool down, const std::string& name) -> std::string {
     auto k = keyByName(name);
     if (!k) return "unknown key \"" + name + "\"";
-    injectKey(*k, down);
+    injectPhysicalKey(name, down);
     return {};
   };
 }

@@ -13,6 +13,13 @@
 //   one frame and released in the next, so no press is lost.
 // - The device back key is Key::Escape: the Escape key and Android's back key
 //   both hold it.
+// - Physical keys are named as SDL names scancodes ("Right", "W", "Space",
+//   "Left Shift"): the same place on any keyboard layout. Which Key a physical
+//   key holds is the key map's choice (setKeyMap): by default each physical
+//   key holds the Key of its own name, and Android's back key ("AC Back")
+//   holds Escape. A key's release lets go of what its press held, whatever
+//   the map says by then. The automation `key` command presses the physical
+//   key of that name, so scripts go through the map as a keyboard does.
 // - A gamepad (when one is connected) holds virtual keys and never changes
 //   what the keyboard does: a key is held while any of its sources holds it.
 //   Right trigger or right shoulder: Right (accelerate). Left trigger or left
@@ -101,8 +108,37 @@ void install();
 // The app calls this for every SDL event it pumps.
 void handleEvent(const SDL_Event& e);
 
-// Injection: the same queue as real events.
+// The content file of extra game-controller mappings, in the format of SDL's
+// community database (one "GUID,name,mapping" line per pad).
+inline constexpr const char* kGamepadMappingsFile = "gamecontrollerdb.txt";
+// Adds the mappings of kGamepadMappingsFile to SDL's game-controller
+// database when the content holds one (read through the file layer, so an
+// APK asset works too), so pads SDL does not know map onto the same buttons.
+// Returns the number of mappings added; 0 without the file; -1 (logged) when
+// SDL refuses it. Call after SDL_INIT_GAMECONTROLLER.
+int loadGamepadMappings();
+
+// Injection: the same queue as real events. injectKey holds `k` itself.
 void injectKey(Key k, bool down);
+// A physical key going down or up, through the key map (or the capture).
+void injectPhysicalKey(std::string_view physical, bool down);
+
+// The key map: which Key a physical key holds, nullopt for none. An empty
+// function restores the default (a key holds the Key of its own name).
+using KeyMap = std::function<std::optional<Key>(std::string_view physical)>;
+void setKeyMap(KeyMap map);
+// What the key map in use says for `physical`.
+std::optional<Key> mappedKey(std::string_view physical);
+// True for a name SDL gives a scancode ("Right", "Left Shift", "F5").
+bool isPhysicalKey(std::string_view name);
+
+// Key capture, for rebinding: after captureNextKey() the next physical key
+// that goes down holds nothing and is kept for takeCapturedKey() (its release
+// is swallowed too). cancelKeyCapture() stops waiting and drops a kept key.
+void captureNextKey();
+bool capturingKey();
+std::optional<std::string> takeCapturedKey();
+void cancelKeyCapture();
 void injectTouch(int64_t fingerId, TouchPhase phase, Vec2 position);
 void injectMouseButton(int button, bool down, Vec2 position);
 void injectMouseMove(Vec2 position);

@@ -4,32 +4,13 @@
 
 #include <array>
 
+#include "engine/core/files.h"
+#include "engine/core/log.h"
 #include "engine/input/input.h"
 #include "engine/input/sources.h"
 
 namespace rf::input {
 namespace {
-
-struct KeyBinding {
-  SDL_Scancode scancode;
-  Key key;
-  uint32_t bit;
-};
-
-// Scancodes, so that W/A/S/D sit where they are on any keyboard layout.
-constexpr KeyBinding kKeyboard[] = {
-    {SDL_SCANCODE_RIGHT, Key::Right, kKeyboardPrimary},
-    {SDL_SCANCODE_LEFT, Key::Left, kKeyboardPrimary},
-    {SDL_SCANCODE_UP, Key::Up, kKeyboardPrimary},
-    {SDL_SCANCODE_DOWN, Key::Down, kKeyboardPrimary},
-    {SDL_SCANCODE_A, Key::A, kKeyboardPrimary},
-    {SDL_SCANCODE_D, Key::D, kKeyboardPrimary},
-    {SDL_SCANCODE_W, Key::W, kKeyboardPrimary},
-    {SDL_SCANCODE_S, Key::S, kKeyboardPrimary},
-    {SDL_SCANCODE_SPACE, Key::Space, kKeyboardPrimary},
-    {SDL_SCANCODE_ESCAPE, Key::Escape, kKeyboardPrimary},
-    {SDL_SCANCODE_AC_BACK, Key::Escape, kKeyboardSecondary},
-};
 
 struct ButtonBinding {
   SDL_GameControllerButton button;
@@ -134,13 +115,31 @@ int mouseButtonIndex(Uint8 b) {
 
 }  // namespace
 
+int loadGamepadMappings() {
+  if (!files::exists(kGamepadMappingsFile)) return 0;
+  std::string text, why;
+  if (!files::tryRead(kGamepadMappingsFile, text, why)) {
+    log::error("input: " + why);
+    return -1;
+  }
+  int added =
+      SDL_GameControllerAddMappingsFromRW(SDL_RWFromConstMem(text.data(), static_cast<int>(text.size())), 1);
+  if (added < 0) {
+    log::error("input: " + files::pathOf(kGamepadMappingsFile) + ": " + SDL_GetError());
+    return -1;
+  }
+  log::info("input: " + std::to_string(added) + " game-controller mappings from " +
+            files::pathOf(kGamepadMappingsFile));
+  return added;
+}
+
 void handleEvent(const SDL_Event& e) {
   switch (e.type) {
     case SDL_KEYDOWN:
     case SDL_KEYUP:
       if (e.key.repeat) return;
-      for (const KeyBinding& b : kKeyboard)
-        if (b.scancode == e.key.keysym.scancode) injectKeySource(b.key, b.bit, e.type == SDL_KEYDOWN);
+      if (const char* name = SDL_GetScancodeName(e.key.keysym.scancode); name && *name)
+        injectPhysicalKey(name, e.type == SDL_KEYDOWN);
       return;
 
     case SDL_MOUSEBUTTONDOWN:

@@ -16,5 +16,9 @@ inline constexpr uint32_t kGamepadC = 1u << 4;           // Back
 
 void injectKeySource(Key k, uint32_t sourceBit, bool down);
 void setGamepadConnected(bool connected);
+// Forgets held physical keys and any capture (not the key map).
+void resetPhysicalKeys();
+// Forgets which physical keys are held (everything is being released).
+void forgetHeldPhysicalKeys();
 
 }  // namespace rf::input

@@ -100,6 +100,10 @@ void PhysicsSystem::fixedStep(float dt) {
   World::get().step(dt);
 }
 
+void PhysicsSystem::prepareRender() {
+  World::get().placeDrawn(Engine::get().stepAlpha());
+}
+
 // ---------------------------------------------------------------- template fields
 
 namespace {

@@ -404,9 +404,13 @@ class Physics {
 
 // Steps the world once per fixed step and delivers contact events. The app
 // registers the process-wide instance: Engine::get().addSystem(&physics::system()).
+// Before rendering, each body is placed where it is drawn: between its last
+// two steps by the part of a step the frame's time is past the latest one
+// (Object::drawnOffset); what physics, contacts and scripts read is unchanged.
 class PhysicsSystem : public System {
  public:
   void fixedStep(float dt) override;
+  void prepareRender() override;
 };
 
 namespace physics {

@@ -292,6 +292,8 @@ void World::addBody(BodyImpl* b) {
 void World::removeBody(BodyImpl* b) {
   if (!b->registered) return;
   takeOutOfWorld(b);
+  b->comp->object().clearDrawnOffset();
+  b->drawn = false;
   // Colliders that stay shown find their new owner (an outer body, or none).
   for (ColliderImpl* c : std::vector<ColliderImpl*>(b->solids)) {
     c->body = nullptr;
@@ -596,6 +598,7 @@ void World::step(float dt) {
   // sub-steps and are cleared after them. (Bullet's constraint limits treat
   // them better than a velocity change made before the solver.)
   for (BodyImpl* b : bodies_) {
+    b->stepStart = placementOf(b->comp->object());
     b->startV = b->rb->getLinearVelocity();
     b->startW = b->rb->getAngularVelocity();
     if (!b->hasForces) continue;
@@ -614,8 +617,32 @@ void World::step(float dt) {
   bulletSeconds_ += std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   stepping_ = false;
   writeBack();
+  for (BodyImpl* b : bodies_) {
+    const Object& o = b->comp->object();
+    const btTransform now = placementOf(o);
+    b->drawFrom = b->kinematic && b->drawn ? b->drawTo : b->stepStart;
+    b->drawTo = now;
+    b->drawVersion = o.placementVersion();
+    b->drawn = true;
+  }
   buildEvents();
   deliver(events_);
+}
+
+void World::placeDrawn(float alpha) {
+  for (BodyImpl* b : bodies_) {
+    Object& o = b->comp->object();
+    if (!b->drawn || o.placementVersion() != b->drawVersion) {
+      o.clearDrawnOffset();
+      continue;
+    }
+    btQuaternion from = b->drawFrom.getRotation(), to = b->drawTo.getRotation();
+    if (from.dot(to) < 0) from = -from;
+    const btTransform drawnPose(from.slerp(to, alpha),
+                                b->drawFrom.getOrigin().lerp(b->drawTo.getOrigin(), alpha));
+    const btTransform offset = drawnPose * b->drawTo.inverse();
+    o.setDrawnOffset(Mat4::trs(rfv(offset.getOrigin()), rotationOf(offset.getBasis()), Vec3::one()));
+  }
 }
 
 void World::syncPlacements() {

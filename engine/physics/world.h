@@ -115,6 +115,12 @@ struct BodyImpl {
   Owner owner;
   bool registered = false, pending = false, dirty = false, inWorld = false;
   uint64_t version = 0;
+  // Drawing between steps: the object's placement when the latest step
+  // began (or, kinematic, when the one before ended) and when it ended, and
+  // the placement version then (a placement written since is drawn as is).
+  btTransform stepStart, drawFrom, drawTo;
+  uint64_t drawVersion = 0;
+  bool drawn = false;
   int depth = 0;
   Vec3 builtScale;
 
@@ -175,6 +181,9 @@ class World {
   // Builds whatever is pending. Safe to call at any time outside a step.
   void flush();
   void step(float dt);
+  // Sets each body's drawn offset for a frame `alpha` (0..1) of a step past
+  // the latest step.
+  void placeDrawn(float alpha);
 
   bool collides(const ColliderImpl& a, const ColliderImpl& b) const;
   void ignorePair(ColliderImpl& a, ColliderImpl& b, bool ignore);

@@ -96,6 +96,14 @@ Mat4 Camera::viewMatrix() const {
   return Mat4::view(object().position(), object().rotation());
 }
 
+Vec3 Camera::drawnPosition() const {
+  return object().drawnPosition();
+}
+
+Mat4 Camera::drawnViewMatrix() const {
+  return Mat4::view(drawnPosition(), object().rotation());
+}
+
 Mat4 Camera::projectionMatrix() const {
   return projectionMatrix(aspect());
 }

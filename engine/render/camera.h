@@ -85,6 +85,11 @@ class Camera : public Component {
   Vec2 pixelSize() const;
   float aspect() const;
   Mat4 viewMatrix() const;
+  // Where the camera is drawn from this frame (its object's drawn position:
+  // a follow camera names its target as its object's drawnWith), and the
+  // view from there.
+  Vec3 drawnPosition() const;
+  Mat4 drawnViewMatrix() const;
   Mat4 projectionMatrix() const;
   Mat4 projectionMatrix(float aspect) const;
   // The projection without clipPlane: its inverse gives every pixel's view

@@ -11,16 +11,7 @@ namespace rf::render {
 
 namespace {
 
-struct NamedMaterial {
-  const char* name;
-  Color color;
-  MaterialKind kind = MaterialKind::Lit;
-  const char* texture = nullptr;
-  float worldTiling = 0;
-  float emission = 0;
-};
-
-// The palette the levels and the bike draw from: soft, slightly warm colours
+// The neutral palette every scene may draw from: soft, slightly warm colours
 // that read well under the default light.
 const std::vector<NamedMaterial>& palette() {
   static const std::vector<NamedMaterial> p = {
@@ -42,19 +33,7 @@ const std::vector<NamedMaterial>& palette() {
       {"Wood", {0.74f, 0.52f, 0.32f}, MaterialKind::Lit, "Grid", 0.5f},
       {"Metal", {0.66f, 0.69f, 0.73f}},
       {"Rubber", {0.12f, 0.12f, 0.13f}},
-      {"Track", {0.36f, 0.37f, 0.40f}, MaterialKind::Lit, "Grid", 0.5f},
-      {"Ground", {0.45f, 0.66f, 0.34f}, MaterialKind::Lit, "Checker", 0.25f},
-      {"Sand", {0.90f, 0.80f, 0.58f}},
-      {"Rock", {0.52f, 0.49f, 0.46f}, MaterialKind::Lit, "Checker", 0.5f},
       {"Glass", {0.70f, 0.86f, 0.95f, 0.35f}},
-      {"Coin", {1.00f, 0.80f, 0.20f}, MaterialKind::Lit, nullptr, 0, 0.35f},
-      {"Hazard", {0.92f, 0.18f, 0.12f}, MaterialKind::Lit, nullptr, 0, 0.25f},
-      {"CheckpointOff", {0.55f, 0.60f, 0.70f}},
-      {"CheckpointOn", {0.30f, 0.90f, 0.40f}, MaterialKind::Lit, nullptr, 0, 0.4f},
-      {"Rider", {0.18f, 0.32f, 0.70f}},
-      {"Skin", {0.93f, 0.74f, 0.60f}},
-      {"Helmet", {0.95f, 0.95f, 0.95f}},
-      {"BikeFrame", {0.85f, 0.16f, 0.14f}},
       {"Unlit", {1, 1, 1}, MaterialKind::Unlit},
       {"ReflectiveFloor", {0.30f, 0.32f, 0.36f}, MaterialKind::ReflectiveFloor},
   };
@@ -77,6 +56,17 @@ std::shared_ptr<Texture> gridTexture() {
 }
 
 }  // namespace
+
+void addMaterials(const std::vector<NamedMaterial>& materials) {
+  for (const auto& n : materials) {
+    auto m = std::make_shared<Material>(n.color, n.kind);
+    m->name = n.name;
+    if (n.texture) m->setMainTexture(Assets::get<Texture>(n.texture));
+    m->worldTiling = n.worldTiling;
+    m->emission = n.emission;
+    Assets::add<Material>(n.name, m);
+  }
+}
 
 std::vector<std::string> defaultMaterialNames() {
   std::vector<std::string> out;
@@ -112,14 +102,7 @@ void install() {
   Assets::add<Texture>("Checker", Texture::checker(64, 2, {1, 1, 1}, {0.91f, 0.91f, 0.91f}));
   Assets::add<Texture>("Grid", gridTexture());
 
-  for (const auto& n : palette()) {
-    auto m = std::make_shared<Material>(n.color, n.kind);
-    m->name = n.name;
-    if (n.texture) m->setMainTexture(Assets::get<Texture>(n.texture));
-    m->worldTiling = n.worldTiling;
-    m->emission = n.emission;
-    Assets::add<Material>(n.name, m);
-  }
+  addMaterials(palette());
   auto day = std::make_shared<Material>(Color{}, MaterialKind::Sky);
   day->name = "SkyDay";
   day->horizon = {0.82f, 0.90f, 0.97f};

@@ -8,9 +8,10 @@
 // - install() registers the components ("Camera", "MeshRenderer", "Light",
 //   "Sky", "ParticleSystem", "Animator") and the default assets: meshes
 //   "Box", "Wedge", "Cylinder", "Sphere", "Capsule", "Quad", "Plane";
-//   textures "White", "Checker", "Grid"; materials "Default" and a palette
-//   (see defaultMaterialNames()) including the skies "SkyDay" and "SkyDusk"
-//   and the floor "ReflectiveFloor". It works without any GL context: every
+//   textures "White", "Checker", "Grid"; materials "Default" and a neutral
+//   palette (see defaultMaterialNames()) including the skies "SkyDay" and
+//   "SkyDusk" and the floor "ReflectiveFloor"; a game adds its own with
+//   addMaterials(). It works without any GL context: every
 //   component keeps its data and logic headless (animator poses, particle
 //   simulation, camera matrices); only drawing needs a context.
 // - The platform makes a GL context current and calls attachContext(); from
@@ -53,6 +54,21 @@ namespace rf::render {
 // Components and default assets; safe to call more than once.
 void install();
 std::vector<std::string> defaultMaterialNames();
+
+// A material by name for a palette: colour, kind, a default texture by name
+// ("Grid", "Checker"), world tiling (texture repeats per metre, 0: the mesh's
+// own coordinates) and emission.
+struct NamedMaterial {
+  const char* name;
+  Color color;
+  MaterialKind kind = MaterialKind::Lit;
+  const char* texture = nullptr;
+  float worldTiling = 0;
+  float emission = 0;
+};
+// Registers each as a material asset (after install(), whose textures they
+// may name); a name already taken is replaced.
+void addMaterials(const std::vector<NamedMaterial>& materials);
 
 // --- the GL context (the platform's side) ---
 // A GLES 3.0 context is current on this thread: start drawing each frame.

@@ -253,11 +253,11 @@ void Renderer::renderCamera(Camera& cam, RenderTexture* target) {
 
   View v;
   Object& o = cam.object();
-  Mat4 view = cam.viewMatrix();
+  Mat4 view = cam.drawnViewMatrix();
   const float aspect = static_cast<float>(vw) / static_cast<float>(vh);
   v.viewProj = cam.projectionMatrix(aspect) * view;
   v.invViewProj = (cam.rayProjectionMatrix(aspect) * view).inverse();
-  v.camPos = o.position();
+  v.camPos = cam.drawnPosition();
   Quat rot = o.rotation();
   v.camRight = rot * Vec3::right();
   v.camUp = rot * Vec3::up();
@@ -362,7 +362,7 @@ void Renderer::gather(Camera& cam, const View& v, Scratch& s) {
     Material* m = r->sharedMaterial() ? r->sharedMaterial().get() : &fallback;
     if (m->kind == MaterialKind::Sky) continue;
     if (v.intoTexture && m->kind == MaterialKind::ReflectiveFloor) continue;  // a mirror does not see itself
-    Mat4 model = o.localToWorld();
+    Mat4 model = o.drawnToWorld();
     Vec3 c = model.transformPoint(mesh->boundsCenter());
     float sx = Vec3{model.m[0], model.m[1], model.m[2]}.length();
     float sy = Vec3{model.m[4], model.m[5], model.m[6]}.length();

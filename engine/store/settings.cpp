@@ -163,12 +163,18 @@ Result checkSchema(sqlite3* db, Schema* schema) {
       auto* t = reinterpret_cast<const char*>(sqlite3_column_text(st.get(), col));
       return std::string(t ? t : "");
     };
-    const std::string type = text(0), name = text(1), table = text(2);
+    std::string type = text(0);
+    const std::string name = text(1), table = text(2);
+    // SQLite reads the type without case too (a hand-edited "taBle" is a table).
+    for (char& c : type) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     if (type == "table" && sameName(name, "settings")) {
       schema->hasTable = true;
-    } else if (type == "index" && name.starts_with("sqlite_autoindex_") && sameName(table, "settings")) {
+    } else if (type == "index" && sameName(name.substr(0, 17), "sqlite_autoindex_") &&
+               sameName(table, "settings")) {
       // The key's own index, or one for a UNIQUE constraint we did not write.
-      extraConstraint = extraConstraint || name != "sqlite_autoindex_settings_1";
+      extraConstraint = extraConstraint || !sameName(name, "sqlite_autoindex_settings_1");
+    } else if (sameName(name.substr(0, 7), "sqlite_")) {
+      // SQLite's own objects are never ours to drop.
     } else if ((type == "trigger" || type == "index" || type == "view") &&
                (sameName(table, "settings") || sameName(name, "settings"))) {
       schema->drops.push_back("DROP " +
@@ -252,7 +258,7 @@ const char* decodeRow(sqlite3_stmt* st, std::string* key, Settings::Value* value
 // that could not be read (`badRows`, their keys as stored). Further tables of
 // the database are created here too.
 int createSchema(sqlite3* db, const std::vector<std::string>& drops,
-                 const std::vector<sqlite3_value*>& badRows) {
+                 const std::vector<sqlite3_value*>& badRows, std::string* error) {
   int rc = sqlite3_exec(db, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
   for (auto it = drops.begin(); rc == SQLITE_OK && it != drops.end(); ++it)
     rc = sqlite3_exec(db, it->c_str(), nullptr, nullptr, nullptr);
@@ -273,7 +279,9 @@ int createSchema(sqlite3* db, const std::vector<std::string>& drops,
     }
   }
   if (rc == SQLITE_OK) rc = sqlite3_exec(db, "COMMIT", nullptr, nullptr, nullptr);
-  if (rc != SQLITE_OK && !sqlite3_get_autocommit(db)) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
+  if (rc == SQLITE_OK) return rc;
+  *error = sqlite3_errmsg(db);  // before the rollback resets it
+  if (!sqlite3_get_autocommit(db)) sqlite3_exec(db, "ROLLBACK", nullptr, nullptr, nullptr);
   return rc;
 }
 
@@ -341,6 +349,16 @@ Result loadAll(sqlite3* db, const std::string& path, bool writable,
     return {};
   }
 
+  if (Result r = queryText(db, "PRAGMA synchronous=FULL", nullptr); r.outcome != Outcome::Ok) return r;
+  // The schema before the journal mode: a file whose drops or deletes fail
+  // is rolled back and moved aside as it was found. A plain error there (a
+  // drop or a delete the file refuses) is the file's fault; a full disk or an
+  // I/O error is not.
+  std::string error;
+  if (int rc = createSchema(db, schema.drops, bad.keys, &error); rc != SQLITE_OK) {
+    bool fileFault = isCorruptCode(rc) || (rc & 0xff) == SQLITE_ERROR;
+    return {fileFault ? Outcome::Corrupt : Outcome::Failed, error};
+  }
   // Switching to WAL takes the file's exclusive lock from a shared one, and
   // SQLite answers busy at once rather than wait when another connection reads
   // (the busy timeout would deadlock there): try again for as long.
@@ -358,8 +376,6 @@ Result loadAll(sqlite3* db, const std::string& path, bool writable,
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   if (text != "wal") rf::log::warning("settings database keeps journal mode " + text + " (WAL unavailable)");
-  if (Result r = queryText(db, "PRAGMA synchronous=FULL", nullptr); r.outcome != Outcome::Ok) return r;
-  if (int rc = createSchema(db, schema.drops, bad.keys); rc != SQLITE_OK) return sqliteFailure(db, rc);
   report("dropped ");
   return {};
 }

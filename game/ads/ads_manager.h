@@ -140,8 +140,9 @@ class AdsManager : public Component,
 
   // ---- rewarded videos ----
   bool CheckRewardedVideo() { return true; }
-  // Remembers the reward code, then shows the best loaded rewarded video or
-  // the fallback network's.
+  // Remembers the reward code, then shows the best loaded rewarded video or,
+  // when no tier has one, requests every tier again and asks the fallback
+  // network's.
   void ShowRewardBasedVideo(int myrewardType);
   void HandleRewardedAdLoaded(Ad& sender, const EventArgs& e);
   void HandleRewardedAdFailedToLoad(Ad& sender, const AdErrorEventArgs& e);
@@ -169,6 +170,10 @@ class AdsManager : public Component,
 
   // ---- app-open ----
   void ShowAppOpen();
+
+  // Starts the fallback network again once the internet is reachable, when
+  // its start failed while it was not.
+  void update() override;
 
  private:
   void RequestBanner();
@@ -202,6 +207,11 @@ class AdsManager : public Component,
   // raises it; a repeat, or the event of a video never shown, is dropped.
   std::vector<std::weak_ptr<sdk::ads::Ad>> awaitingReward_;
   bool fallbackAwaitingReward_ = false;
+  // The fallback network's start failed: restart it when the internet is
+  // reachable (at once if it was unreachable then, else at the next ask).
+  bool fallbackStartFailed_ = false;
+  bool fallbackFailedOffline_ = false;
+  void restartFallbackIfReachable();
   void showRewarded(const RewardedHandle& ad);
   bool takeAwaitingReward(const Ad& sender);
 };

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "engine/core/log.h"
+#include "engine/device/device.h"
 #include "game/ads/ads_manager.h"
 
 namespace rf::game {
@@ -22,6 +23,7 @@ void AdsManager::InitializeFallbackAds() {
 
 void AdsManager::OnFallbackInitializationComplete() {
   log::info("Fallback ad network initialization complete");
+  fallbackStartFailed_ = false;
   LoadFallbackAD();
 }
 
@@ -30,6 +32,19 @@ void AdsManager::OnFallbackInitializationFailed(InitializationError error, std::
   // game, so a warning (a missing game id above is the game's own error).
   log::warning(std::string("Fallback ad network initialization failed: ") + errorName(error) + " - " +
                message);
+  fallbackStartFailed_ = error != InitializationError::InvalidArgument;
+  fallbackFailedOffline_ = device::internetReachability() == device::Reachability::NotReachable;
+}
+
+void AdsManager::restartFallbackIfReachable() {
+  if (!fallbackStartFailed_ || device::internetReachability() == device::Reachability::NotReachable) return;
+  fallbackStartFailed_ = false;
+  log::info("The internet is reachable: starting the fallback ad network again");
+  InitializeFallbackAds();
+}
+
+void AdsManager::update() {
+  if (fallbackFailedOffline_) restartFallbackIfReachable();
 }
 
 void AdsManager::LoadFallbackAD() {
@@ -46,10 +61,12 @@ void AdsManager::OnFallbackAdFailedToLoad(std::string adUnitId, LoadError error,
 }
 
 void AdsManager::ShowFallbackAds() {
+  restartFallbackIfReachable();
   sdk::fallback::show(fallbackInterstitialZone, this);
 }
 
 void AdsManager::ShowFallbackRewardedVideo() {
+  restartFallbackIfReachable();
   sdk::fallback::show(fallbackRewardedZone, this);
 }
 
@@ -57,6 +74,8 @@ void AdsManager::OnFallbackShowFailure(std::string adUnitId, ShowError error, st
   // A request that fails (say, a second one while a video plays) leaves the
   // reward of the video on screen alone.
   log::warning("Error showing Ad Unit " + adUnitId + ": " + errorName(error) + " - " + message);
+  // A unit whose load failed is asked again, so that a later show finds it.
+  if (error == ShowError::NotReady) sdk::fallback::load(adUnitId, this);
 }
 
 // A rewarded video that really started is owed its reward when it completes.
@@ -66,9 +85,15 @@ void AdsManager::OnFallbackShowStart(std::string adUnitId) {
 void AdsManager::OnFallbackShowClick(std::string) {}
 
 void AdsManager::OnFallbackShowComplete(std::string adUnitId, CompletionState state) {
-  if (adUnitId != fallbackRewardedZone) return;  // a finished interstitial needs nothing
+  if (adUnitId != fallbackRewardedZone) {
+    // A shown unit must be loaded again before its next show.
+    if (adUnitId == fallbackInterstitialZone) sdk::fallback::load(fallbackInterstitialZone, this);
+    return;
+  }
   // One reward a shown video: a repeated completion is dropped.
   const bool awaiting = std::exchange(fallbackAwaitingReward_, false);
+  // Watched or skipped, the next video needs a new load.
+  if (awaiting) sdk::fallback::load(fallbackRewardedZone, this);
   if (state != CompletionState::Completed) return;
   if (!awaiting) {
     log::warning("Fallback rewarded video completed again or without a show, dropped");
@@ -76,7 +101,6 @@ void AdsManager::OnFallbackShowComplete(std::string adUnitId, CompletionState st
   }
   log::info("Fallback rewarded video completed");
   GiveRewardsMine(rewardType);
-  sdk::fallback::load(fallbackRewardedZone, this);
 }
 
 }  // namespace rf::game

@@ -123,6 +123,11 @@ void AdsManager::ShowRewardBasedVideo(int myrewardType) {
     showRewarded(rewardBasedVideoLow);
     RequestRewardBasedVideoLow();
   } else {
+    // As for interstitials: a tier whose load failed (offline, no fill) is
+    // never asked again otherwise, and rewarded videos would not come back.
+    RequestRewardBasedVideo();
+    RequestRewardBasedVideoMedium();
+    RequestRewardBasedVideoLow();
     ShowFallbackRewardedVideo();
   }
 }

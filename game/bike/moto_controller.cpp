@@ -15,6 +15,7 @@
 #include "engine/render/render.h"
 #include "engine/store/settings.h"
 #include "engine/ui/ui.h"
+#include "game/bike/cameras.h"
 #include "game/bike/sound_manager.h"
 #include "game/play/crashbike.h"
 #include "game/play/game_controller.h"
@@ -38,10 +39,16 @@ constexpr float kRightGround = 5600;     // FrontFlip torque on the ground
 // so it is not paid as the other kind.
 constexpr float kFlipTurn = 240;
 
-std::string fixed1(float v) {
+std::string fixed(float v, int decimals) {
   char buf[32];
-  std::snprintf(buf, sizeof buf, "%.1f", static_cast<double>(v));
+  std::snprintf(buf, sizeof buf, "%.*f", decimals, static_cast<double>(v));
   return buf;
+}
+std::string fixed1(float v) {
+  return fixed(v, 1);
+}
+std::string fixed2(float v) {
+  return fixed(v, 2);
 }
 
 template <class T>
@@ -59,7 +66,7 @@ float Moto_Controller::leanTorque(bool left, bool right, bool inAir, bool accele
 }
 
 void Moto_Controller::load(FieldReader& r) {
-  speed = r.number("speed", speed);
+  speed = r.number("speed", speed, 0, 1000);  // m/s
   // It divides the engine pitch and limits the wheels' spin.
   if (!(speed > 0)) r.fail("speed", "must be above 0, found " + std::to_string(speed));
 }
@@ -152,6 +159,10 @@ void Moto_Controller::update() {
   keyboard();
 }
 
+bool Moto_Controller::throttleHeld() const {
+  return throttleButton || Input::getKey(Key::Right);
+}
+
 float Moto_Controller::zAngle() const {
   return body ? body->object().eulerAngles().z : 0;
 }
@@ -223,13 +234,14 @@ void Moto_Controller::fieldOfView() {
     // mid-jump would queue a call every frame without end).
     if (Time::deltaTime() > 0) invoke("CameraView", 0.1f);
   } else if (Camera* cam = Camera::main()) {
-    if (cam->fieldOfView > 30) cam->fieldOfView -= 0.82f;
+    if (cam->fieldOfView > MyCameraFollow::restFieldOfView(cam->aspect())) cam->fieldOfView -= 0.82f;
   }
 }
 
 void Moto_Controller::CameraView() {
   Camera* cam = Camera::main();
-  if (inAir && cam && cam->fieldOfView <= 46) cam->fieldOfView += 0.37f;
+  if (inAir && cam && cam->fieldOfView <= MyCameraFollow::restFieldOfView(cam->aspect()) + 16)
+    cam->fieldOfView += 0.37f;
 }
 
 void Moto_Controller::keyboard() {
@@ -283,8 +295,20 @@ void Moto_Controller::fixedUpdate() {
     onGround = frontDown;
     inAir = !onGround;
   }
-  // The flip sweep (scripts/flip-sweep) times its lean presses from this line.
-  if (inAir && !wasInAir) log::debug("Moto_Controller: off the ground at x = " + fixed1(body->position().x));
+  // The flip sweep (scripts/flip-sweep) times its lean presses and measures
+  // the air time from these lines.
+  if (inAir != wasInAir) {
+    const float x = body->position().x;
+    if (inAir) {
+      takeOffX = x;
+      takeOffTime = Time::fixedTime();
+      log::debug("Moto_Controller: off the ground at x = " + fixed1(x));
+    } else {
+      log::debug("Moto_Controller: on the ground at x = " + fixed1(x) + " after " +
+                 fixed2(static_cast<float>(Time::fixedTime() - takeOffTime)) +
+                 " s in the air from x = " + fixed1(takeOffX));
+    }
+  }
   carryRagdoll();
 }
 

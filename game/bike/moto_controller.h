@@ -53,11 +53,15 @@ class Moto_Controller : public Component {
   Ref<Animator> characterAnimator;
 
   // Control handlers: true on press, false on release.
-  void AcceleraterCheck(bool ac) { accelerate = ac; }
+  void AcceleraterCheck(bool ac) { accelerate = throttleButton = ac; }
   void BrakeCheck(bool bc) { brake = bc; }
   void BackFlip(bool bf) { left = bf; }
   void FrontFlip(bool ff) { right = ff; }
   void JumpCheck(bool jc) { jump = jc; }
+
+  // Whether the player holds the throttle (its button or its key), whatever
+  // a speed zone did to `accelerate`.
+  bool throttleHeld() const;
 
   void Initialization();
   void CharacterAnimatorState();
@@ -82,8 +86,11 @@ class Moto_Controller : public Component {
   static float nextPitch(float previous, bool accelerate, float dt, float wheelSpinSqr, float speed);
 
  private:
-  float zAngle() const;  // the frame's z angle, degrees in [0, 360)
-  float lastZ = 0;       // zAngle() at the previous frame
+  float zAngle() const;         // the frame's z angle, degrees in [0, 360)
+  float lastZ = 0;              // zAngle() at the previous frame
+  bool throttleButton = false;  // the on-screen throttle is held
+  float takeOffX = 0;           // where and when the wheels last left the ground
+  double takeOffTime = 0;
   void detectFlips();
   void payFlip(int& counter, const char* logText, const char* key, const char* message, bool front);
   void enginePitch();

@@ -22,7 +22,7 @@ void Rotate::load(FieldReader& r) {
       r.fail("_myAxis", "expected \"x\", \"y\", \"z\" or 0, 1, 2, found " + j->dump());
     }
   }
-  speed = r.number("speed", speed);
+  speed = r.number("speed", speed, -3600, 3600);  // degrees per second (or frame)
   isRotate = r.boolean("isRotate", isRotate);
 }
 
@@ -61,9 +61,9 @@ void waterObjectRotation::update() {
 // ---------------------------------------------------------------- Floater
 
 void Floater::load(FieldReader& r) {
-  degreesPerSecond = r.number("degreesPerSecond", degreesPerSecond);
-  amplitude = r.number("amplitude", amplitude);
-  frequency = r.number("frequency", frequency);
+  degreesPerSecond = r.number("degreesPerSecond", degreesPerSecond, -3600, 3600);
+  amplitude = r.number("amplitude", amplitude, -100, 100);  // metres
+  frequency = r.number("frequency", frequency, 0, 100);     // per second
 }
 
 void Floater::start() {

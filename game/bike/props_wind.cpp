@@ -12,14 +12,14 @@ namespace rf::game {
 // ---------------------------------------------------------------- WindArea
 
 void WindArea::load(FieldReader& r) {
-  strength = r.number("strength", strength);
+  strength = r.number("strength", strength, -1000, 1000);  // newtons along direction
   direction = r.vec3("direction", direction);
 }
 
 // ---------------------------------------------------------------- Ball
 
 void Ball::load(FieldReader& r) {
-  lifeTime = r.number("lifeTime", lifeTime);
+  lifeTime = r.number("lifeTime", lifeTime, 0, 3600);  // seconds
   inWindZone = r.boolean("inWindZone", inWindZone);
   if (Object* z = r.object("windZone")) windZone = z;
 }

@@ -36,6 +36,7 @@ void WheelRotation::update() {
   Object* followed = frontTransWheel.get();
   if (!followed || !rearRigidWheel) return;
   thisTransform->setPosition(followed->position());
+  thisTransform->drawnWith = followed;  // drawn where the wheel body is drawn
   Moto_Controller* mc = Moto_ControllerInstance.get();
   bool airborne = mc && mc->inAir;
   float spin = airborne ? 0.0f : -speed * rearRigidWheel->velocity().length();
@@ -56,7 +57,8 @@ void SpeedTrigger::onTriggerStay(const Contact&) {
 void SpeedTrigger::onTriggerExit(const Contact&) {
   if (Moto_Controller* mc = Moto_Controller::Instant.get()) {
     mc->speed = 48;
-    mc->accelerate = false;
+    // The drive goes back to normal; the throttle is what the player holds.
+    mc->accelerate = mc->throttleHeld();
   }
 }
 

@@ -60,7 +60,14 @@ void registerFrontendComponents() {
       .method("LevelsUnlock", &LeveUnlocking::LevelsUnlock)
       .method("MenuSound1Change", &LeveUnlocking::MenuSound1Change);
 
-  Registry::add<SettingMenu>("SettingMenu").method("OnClick_back", &SettingMenu::OnClick_back);
+  Registry::add<SettingMenu>("SettingMenu")
+      .method("OnClick_back", &SettingMenu::OnClick_back)
+      .method("OnClick_controls", &SettingMenu::OnClick_controls);
+  Registry::add<ControlsMenu>("ControlsMenu")
+      .method("OnClick_change", &ControlsMenu::OnClick_change)
+      .method("OnClick_defaults", &ControlsMenu::OnClick_defaults)
+      .method("OnClick_back", &ControlsMenu::OnClick_back);
+  installKeyBindings();
   Registry::add<SoundSliderScript>("SoundSliderScript")
       .method("soundVolume", &SoundSliderScript::soundVolume);
   Registry::add<MusicSliderScript>("MusicSliderScript")

@@ -8,7 +8,7 @@
 #include "engine/core/log.h"
 #include "engine/core/time.h"
 #include "engine/ui/ui.h"
-#include "game/frontend/ad_requests.h"
+#include "game/ads/requests.h"
 #include "game/frontend/splash.h"
 
 namespace rf::game {

@@ -16,11 +16,11 @@
 #include "engine/render/render.h"
 #include "engine/store/settings.h"
 #include "engine/ui/ui.h"
+#include "game/ads/requests.h"
 #include "game/bike/cameras.h"
 #include "game/bike/moto_controller.h"
 #include "game/bike/sound_manager.h"
 #include "game/frontend/config.h"
-#include "game/play/ad_calls.h"
 #include "game/play/check_point.h"
 #include "game/play/keys.h"
 #include "game/play/level_task.h"
@@ -213,6 +213,9 @@ void GameController::HideLevelText(const std::string& text) {
 }
 
 void GameController::GamePaused() {
+  // A crash or the finish during the "GAME PAUSED" notice: the result
+  // panels come, no pause menu.
+  if (islevelfinish) return;
   if (LevelText) LevelText->object().setActive(false);
   show(PausePanel, true);
 }
@@ -221,7 +224,7 @@ void GameController::InvokePaused() {
   GamePaused();
 }
 void GameController::InvokeIntersAd() {
-  callAdsManager("ShowInterstitial");
+  requestAd("ShowInterstitial");
 }
 
 void GameController::restartLoadingInvoke() {
@@ -292,6 +295,8 @@ void GameController::onPause() {
   if (AudioSource* e = engineSound()) e->pause();
   show(Bike.get(), false);
   settings().setString(keys::LevelPaused, "Yes");
+  // The countdown stands still until Resume, as it does after a crash.
+  if (LevelTask* lt = LevelTask::Instant.get()) lt->CorotinePaused = true;
 }
 
 void GameController::onResume() {
@@ -304,6 +309,7 @@ void GameController::onResume() {
   show(GamePlay, true);
   show(Bike.get(), true);
   if (AudioSource* e = engineSound()) e->unPause();
+  if (LevelTask* lt = LevelTask::Instant.get()) lt->CorotinePaused = false;
 }
 
 void GameController::onRestart() {
@@ -342,7 +348,7 @@ void GameController::onCoinsPlusCross() {
 
 void GameController::onCoinsPlusOk() {
   if (networkReachable())
-    callAdsManager("ShowRewardBasedVideo", 4);
+    requestAd("ShowRewardBasedVideo", 4);
   else
     noConnection(0.3f);
 }
@@ -360,7 +366,7 @@ void GameController::onContinueCross() {
 void GameController::onContinueByWatchAd() {
   click();
   if (networkReachable())
-    callAdsManager("ShowRewardBasedVideo", 2);
+    requestAd("ShowRewardBasedVideo", 2);
   else
     noConnection(1);
 }
@@ -411,7 +417,7 @@ void GameController::onSkipLevelNo() {
 void GameController::onSkipLevelYes() {
   click();
   if (networkReachable()) {
-    callAdsManager("ShowRewardBasedVideo", 1);
+    requestAd("ShowRewardBasedVideo", 1);
     settings().setString(keys::Skip, "Yes");
   } else {
     noConnection(1);

@@ -32,7 +32,14 @@ inline constexpr const char* SoundSettings = "SoundSettings";                  /
 inline constexpr const char* SoundVolume = "SoundVolume";                      // float 0..1
 inline constexpr const char* MusicVolume = "MusicVolume";                      // float 0..1
 inline constexpr const char* Soundtype = "Soundtype";                          // int 1/2: music track choice
-inline constexpr const char* PrivacyPolicy = "PrivacyPolicy";                  // int 1 once consent was given
+// string: the physical key (SDL's scancode name, "Right", "Left Shift") of a
+// riding control; absent: its default (Right, S, A, D, W).
+inline constexpr const char* KeyAccelerate = "KeyAccelerate";
+inline constexpr const char* KeyBrake = "KeyBrake";
+inline constexpr const char* KeyLeanBack = "KeyLeanBack";
+inline constexpr const char* KeyLeanForward = "KeyLeanForward";
+inline constexpr const char* KeyJump = "KeyJump";
+inline constexpr const char* PrivacyPolicy = "PrivacyPolicy";  // int 1 once consent was given
 inline constexpr const char* NetworkOffFromSplash = "Network-Off-From Splash";  // int 0/1
 inline constexpr const char* NetworkOffInGame = "Network-Off-InGame";           // int 0/1
 

@@ -76,7 +76,7 @@ Routine LevelTask::LevelTimeDisplay(int time) {
       if (GameController* gc = GameController::instance.get(); gc && gc->TaskFailedText) {
         gc->TaskFailedText->setText("In Time Failed");
         if (Object* panel = gc->TaskFailedText->object().parent()) panel->setActive(true);
-        // The countdown runs on while paused: the failure replaces the pause menu.
+        // No pause menu stands over the failure.
         if (gc->PausePanel) gc->PausePanel->setActive(false);
       }
       if (Crashbike* cb = Crashbike::Instant.get()) cb->CrashBike();

@@ -168,11 +168,11 @@ GameController* buildWorld(LevelTask*& lt) {
   gc->Animated_Camera = intro;
 
   Object* mainCam = e.create("Main_Camera");
-  mainCam->setEulerAngles({9, 29, 0});
+  mainCam->setEulerAngles(MyCameraFollow::kEulerAngles);
   Object* rig = e.create("CameraRig", mainCam);
   rig->tag = "MainCamera";
   auto* cam = rig->add<Camera>();
-  cam->fieldOfView = 30;
+  cam->fieldOfView = MyCameraFollow::kFieldOfView;
   cam->setEnabled(false);
   auto* follow = mainCam->add<MyCameraFollow>();
   follow->setEnabled(false);
@@ -263,21 +263,23 @@ void buildMiniMap(Object* play) {
   mini->fitToFinish = true;  // the whole bar from the start to the finish of each level
 }
 
-// The riding controls: throttle, brake and jump on the right, the two
-// leans on the left.
+// The riding controls: throttle, brake and jump in a row along the bottom
+// right, the two leans in the bottom-left corner. The main camera puts the
+// bike above the leans and the track ahead in the upper right, so no
+// button hides the road the rider is about to meet.
 void buildRidingControls(Object* play, GameController* gc) {
   Object* right = makeStretch(play, "ButonHolderRight");
-  ridingButton(right, "AccelerateButton", kBottomRight, {-120, 120}, 170, Shape::Triangle, Direction::Right,
+  ridingButton(right, "AccelerateButton", kBottomRight, {-110, 105}, 160, Shape::Triangle, Direction::Right,
                kGreen, &Moto_Controller::AcceleraterCheck);
-  ridingButton(right, "BrakeButton", kBottomRight, {-310, 95}, 130, Shape::Rect, Direction::Right, kRed,
+  ridingButton(right, "BrakeButton", kBottomRight, {-285, 80}, 120, Shape::Rect, Direction::Right, kRed,
                &Moto_Controller::BrakeCheck);
-  ridingButton(right, "JumpButton", kBottomRight, {-120, 310}, 130, Shape::Triangle, Direction::Up, kGold,
+  ridingButton(right, "JumpButton", kBottomRight, {-425, 80}, 110, Shape::Triangle, Direction::Up, kGold,
                &Moto_Controller::JumpCheck);
   gc->ButonHolderRight = right;
   Object* left = makeStretch(play, "ButonHolderLeft");
-  ridingButton(left, "BackFlipButton", kBottomLeft, {110, 110}, 150, Shape::Triangle, Direction::Left,
+  ridingButton(left, "BackFlipButton", kBottomLeft, {95, 95}, 140, Shape::Triangle, Direction::Left,
                Color::white(), &Moto_Controller::BackFlip);
-  ridingButton(left, "FrontFlipButton", kBottomLeft, {290, 110}, 150, Shape::Triangle, Direction::Right,
+  ridingButton(left, "FrontFlipButton", kBottomLeft, {255, 95}, 140, Shape::Triangle, Direction::Right,
                Color::white(), &Moto_Controller::FrontFlip);
   gc->ButonHolderLeft = left;
 }
@@ -468,15 +470,16 @@ void buildGamePlayScene() {
   buildMiniMap(play);
   buildRidingControls(play, gc);
   buildLevelText(canvas, gc);
+  buildInstructions(canvas, gc);
+  buildTutorial(canvas, gc);
+  // The pause menu lies above the instructions and the tutorial, which the
+  // back key can pause the game over, and below the result panels and their
+  // dialogs: a result that comes while paused is never covered.
+  buildPausePanel(canvas, gc);
   buildWinPanel(canvas, gc);
   buildFailPanel(canvas, gc);
   buildTaskFailedPanel(canvas, gc);
   buildDialogs(canvas, gc);
-  buildInstructions(canvas, gc);
-  buildTutorial(canvas, gc);
-  // Above the instructions and the tutorial, which the back key can pause
-  // the game over.
-  buildPausePanel(canvas, gc);
   buildCoinsPanel(canvas, gc);
   buildNotices(canvas, gc);
 }

@@ -141,9 +141,36 @@ Object* buildMainPanel(Object* canvas) {
   return panel;
 }
 
+// The riding controls, each with its key and a Change button, over the
+// settings panel it returns to.
+Object* buildControlsPanel(Object* canvas, Object* settingPanel) {
+  Object* panel = dimmer(canvas, "Controls_Panel");
+  auto* menu = panel->add<ControlsMenu>();
+  menu->settingPanel = settingPanel;
+  Object* c = card(panel, "Card", {780, 600});
+  title(c, "CONTROLS", 55, 50);
+  float y = 150;
+  for (int i = 0; i < kRidingControlCount; ++i, y -= 65) {
+    const RidingControl& rc = kRidingControls[static_cast<size_t>(i)];
+    Text* t = makeText(c, std::string(rc.name) + "Label", rc.label, kCenter, {-215, y}, {250, 50}, 30,
+                       Color::white(), TextAnchor::MiddleLeft);
+    t->fontStyle = FontStyle::Bold;
+    menu->keyTexts[static_cast<size_t>(i)] =
+        makeText(c, std::string(rc.name) + "Key", "", kCenter, {70, y}, {220, 50}, 30, kGold);
+    button(c, std::string(rc.name) + "Change", "Change", kCenter, {265, y}, {160, 54}, kBlue, panel,
+           "ControlsMenu", "OnClick_change", i);
+  }
+  button(c, "ControlsDefaultsButton", "Defaults", kBottom, {-130, 60}, {220, 68}, kOrange, panel,
+         "ControlsMenu", "OnClick_defaults");
+  button(c, "ControlsBackButton", "Back", kBottom, {130, 60}, {220, 68}, kGrey, panel, "ControlsMenu",
+         "OnClick_back");
+  panel->setActive(false);
+  return panel;
+}
+
 Object* buildSettingPanel(Object* canvas, Object* musicHolder) {
   Object* panel = dimmer(canvas, "Setting_Panel");
-  panel->add<SettingMenu>();
+  auto* menu = panel->add<SettingMenu>();
   Object* c = card(panel, "Card", {780, 540});
   title(c, "SETTINGS", 55, 50);
 
@@ -157,11 +184,14 @@ Object* buildSettingPanel(Object* canvas, Object* musicHolder) {
   sound->object().add<SoundSliderScript>()->MySlider = sound;
   Slider* musicSlider = row("Music", "MusicSlider", 20);
   musicSlider->object().add<MusicSliderScript>()->MySlider = musicSlider;
-  button(c, "MusicChangeButton", "Change Music", kCenter, {0, -85}, {320, 68}, kBlue, musicHolder,
+  button(c, "MusicChangeButton", "Change Music", kCenter, {-170, -85}, {300, 68}, kBlue, musicHolder,
          "LeveUnlocking", "MenuSound1Change");
+  button(c, "ControlsButton", "Controls", kCenter, {170, -85}, {300, 68}, kBlue, panel, "SettingMenu",
+         "OnClick_controls");
   button(c, "SettingBackButton", "Back", kBottom, {0, 65}, {220, 68}, kGrey, panel, "SettingMenu",
          "OnClick_back");
   panel->setActive(false);
+  menu->controlsPanel = buildControlsPanel(canvas, panel);
   return panel;
 }
 

@@ -9,18 +9,6 @@ namespace rf::game {
 
 using namespace sdk::services;
 
-namespace {
-
-// A link as it may appear in the log: control characters replaced.
-std::string printable(const std::string& s) {
-  std::string out = s.substr(0, 200);
-  for (char& c : out)
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = '?';
-  return out;
-}
-
-}  // namespace
-
 void FirebaseMessaging::start() {
   if (state_->inited) return;
   FirebaseInitialize* services = FirebaseInitialize::inistance();
@@ -65,14 +53,14 @@ void FirebaseMessaging::OnMessageReceived(const MessageReceivedEventArgs& e) {
   log::info("Received a new message");
   const Message& m = e.message;
   if (m.notification && m.notification->android)
-    log::info("android channel_id: " + m.notification->android->channelId);
+    log::info("android channel_id: " + log::printable(m.notification->android->channelId));
   for (const auto& [key, value] : m.data) {
     if (key != "link") continue;
     if (device::isSafeAddress(value))
       device::openURL(value);
     else
       log::warning("Push message link refused (only http and https addresses are opened): \"" +
-                   printable(value) + "\"");
+                   log::printable(value) + "\"");
     break;
   }
 }

@@ -16,6 +16,11 @@ void registerServicesComponents() {
 }
 
 Object* addServicesToSplash() {
+  // The object survives scene loads: the splash loaded again keeps it rather
+  // than adding a second one, which would handle every push (and open its
+  // link) twice.
+  if (FirebaseInitialize* kept = FirebaseInitialize::inistance(); kept && !kept->object().destroyPending())
+    return &kept->object();
   Object* o = Engine::get().create("FirebaseServices");
   o->add<FirebaseInitialize>();
   o->add<FirebaseMessaging>();

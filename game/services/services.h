@@ -13,7 +13,8 @@ namespace rf::game {
 void registerServicesComponents();
 
 // Creates the root object "FirebaseServices" carrying FirebaseInitialize and
-// FirebaseMessaging; it survives scene loads. For the splash scene builder.
+// FirebaseMessaging; it survives scene loads. For the splash scene builder:
+// when the object is there already (the splash loaded again) it is returned.
 Object* addServicesToSplash();
 
 }  // namespace rf::game

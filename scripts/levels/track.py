@@ -245,7 +245,8 @@ class Level:
         keep = self.track
         self.track = []
         if g["mirror"]:
-            assert not self.holes
+            if self.holes:
+                raise ValueError(f"level {self.index}: a mirror floor over pits or dips")
             self.add({"name": self.name("GroundCollider"),
                       "position": vec((x0 + x1) / 2, (top + FLOOR) / 2, 0), "scale": vec(x1 - x0, top - FLOOR, 2 * DEPTH),
                       "components": [{"type": "BoxCollider", "friction": 1}],
@@ -546,3 +547,129 @@ def _dump(v, ind):
         items = [pad + _dump(x, ind + 1) for x in v]
         return "[\n" + ",\n".join(items) + "\n" + "  " * ind + "]"
     return flat
+
+
+# ---- Course: lays a level's obstacles one after another ---------------------
+
+class Course:
+    """Lays obstacles in riding order from a cursor x on a floor at height
+    0: each method lays one thing at the cursor and moves the cursor past it
+    and a run-up `gap` (metres of flat before the next thing). Keeping the
+    gaps short keeps the rider busy; every method returns the x where its
+    thing ends."""
+
+    def __init__(self, L, x, gap=12.0, land=24.0, material="Track"):
+        self.L, self.x, self.gap, self.land, self.material = L, float(x), gap, land, material
+
+    def _next(self, end, gap=None):
+        self.x = end + (self.gap if gap is None else gap)
+        return end
+
+    def _landed(self, end, gap=None):
+        """After a thing that throws the bike into the air at speed: room to
+        land before the next thing (landing on an upslope loops it over)."""
+        return self._next(end, self.land if gap is None else gap)
+
+    def flat(self, d):
+        self.x += d
+        return self.x
+
+    def rollers(self, n, h=0.4, w=7.0, gap=None):
+        """n rounded rollers a held throttle rides: sharp crests at speed
+        throw the bike onto its nose."""
+        x = self.x
+        pts = [(x, 0)]
+        for k in range(n):
+            pts += [(x + w * k + w / 2, h), (x + w * (k + 1), 0)]
+        self.L.profile(pts, material=self.material, name="Rollers", bottom=0, smooth=w / 5,
+                       comment=f"{n} rounded rollers {fmt(h)} m high, {fmt(w)} m apart.")
+        return self._next(x + n * w, gap)
+
+    def table(self, h, top, up=12.0, down=12.0, coins=0, gap=None):
+        """A table with rounded crests (a sharp crest at speed throws the bike
+        onto its nose), with `coins` 3 m apart over the middle of its top."""
+        if coins:
+            mid = self.x + h / math.tan(math.radians(up)) + top / 2
+            self.L.coin(mid - 1.5 * (coins - 1), h + 1.1, count=coins, step=(3, 0))
+        return self._landed(self.L.hill(self.x, h, up, top, down, material=self.material, name="Table", smooth=4),
+                            gap)
+
+    def ledge(self, h, deck, up=18.0, gap=None):
+        """Up a ramp to a deck that ends in a sheer drop."""
+        return self._landed(self.L.table(self.x, h, up, deck, 90, material=self.material, name="Ledge"), gap)
+
+    def hill(self, h, up, top, down, gap=None):
+        return self._landed(self.L.hill(self.x, h, up, top, down, material=self.material), gap)
+
+    def stairs(self, h, steps, tread=8.0, up=20.0, gap=None):
+        """Up a ramp to h, then down in `steps` sheer steps of `tread` each."""
+        x, dh = self.x, h / steps
+        pts = [(x, 0), (x + h / math.tan(math.radians(up)), h)]
+        for k in range(steps):
+            xe = pts[-1][0] + tread
+            pts += [(xe, h - k * dh), (xe, h - (k + 1) * dh)]
+        self.L.profile(pts, material=self.material, name="Stairs", bottom=0,
+                       comment=f"Up to {fmt(h)} m and down {steps} steps of {fmt(dh)} m.")
+        return self._landed(pts[-1][0], gap)
+
+    def valley(self, depth, floor, slope=18.0, gap=None):
+        return self._next(self.L.valley(self.x, depth, slope, floor, slope, material=self.material), gap)
+
+    def pit_jump(self, h, lip, width, depth=4.0, mines=0, gap=None):
+        """A kicker and, past its lip, a pit `width` long with `mines` on its floor."""
+        e = self.L.kicker(self.x, h, lip)
+        a, b = e + 1, e + 1 + width
+        self.L.pit(a, b, depth)
+        if mines:
+            step = (width - 2) / max(1, mines - 1)
+            self.L.mine(a + 1, -depth, count=mines, step=step)
+        return self._landed(b, gap)
+
+    def pair(self, h, lip, width, land_h=None, land_deg=20.0, depth=4.0, deck=3.0, mines=0, gap=None):
+        """A ramp pair: a kicker, a pit `width` long, a landing deck and slope."""
+        land_h = h if land_h is None else land_h
+        e = self.L.kicker(self.x, h, lip)
+        a, b = e + 0.5, e + 0.5 + width
+        self.L.pit(a, b, depth)
+        if mines:
+            step = (width - 2) / max(1, mines - 1)
+            self.L.mine(a + 1, -depth, count=mines, step=step)
+        self.L.profile([(b, 0), (b, land_h)], material="Wood", name="LandingWall", bottom=0)
+        end = self.L.landing(b + deck, land_h, land_deg, deck=deck)
+        return self._next(end, gap)
+
+    def kicker(self, h, lip, run_out=26.0, mines=0, gap=None):
+        """A kicker onto flat ground, with `mines` where a short jump lands."""
+        e = self.L.kicker(self.x, h, lip)
+        for k in range(mines):
+            self.L.mine(e + 6 + 1.6 * k)
+        return self._next(e + run_out, gap)
+
+    def checkpoint(self, y=0.0, comment=None, gap=6.0):
+        self.L.checkpoint(self.x, y, comment=comment)
+        return self._next(self.x, gap)
+
+    def coins(self, n, step=2.5, y=1.1):
+        """Coins along the next stretch (the cursor does not move)."""
+        self.L.coin(self.x, y, count=n, step=(step, 0))
+
+    def pipe(self, gap=None):
+        self.L.pipe(self.x)
+        return self._next(self.x + 12, gap)
+
+    def chain(self, gap=None):
+        self.L.chain(self.x)
+        return self._next(self.x + 9, gap)
+
+    def speed(self, length=12, gap=None):
+        self.L.speed_zone(self.x, length)
+        return self._next(self.x + length, gap)
+
+    def switch(self, barrier=14.0, gap=None):
+        """A switch, and the barrier it opens `barrier` further on."""
+        self.L.switch(self.x, barrier_x=self.x + barrier)
+        return self._next(self.x + barrier, gap)
+
+    def mines(self, count, step=1.6, gap=None):
+        self.L.mine(self.x, count=count, step=step)
+        return self._next(self.x + count * step, gap)

@@ -3,6 +3,7 @@
 #include "engine/sdk/fallback.h"
 #include "engine/sdk/overlay.h"
 #include "fixture.h"
+#include "game/ads/requests.h"
 
 namespace rf::test {
 namespace {
@@ -56,7 +57,7 @@ TEST_F(AdsTest, InterstitialTierChoice) {
   }
 }
 
-TEST_F(AdsTest, RewardedTierChoiceAndNoRequestWhenFallingBack) {
+TEST_F(AdsTest, RewardedTierChoice) {
   for (const TierCase& c : kTiers) {
     SCOPED_TRACE(::testing::Message() << c.high << c.medium << c.low);
     TearDown();
@@ -71,10 +72,29 @@ TEST_F(AdsTest, RewardedTierChoiceAndNoRequestWhenFallingBack) {
     EXPECT_EQ(m.rewardType, 3);
     AdsManager::RewardedHandle after[] = {m.rewardBasedVideo, m.rewardBasedVideoMedium,
                                           m.rewardBasedVideoLow};
-    for (int t = 0; t < 3; ++t) EXPECT_EQ(before[t] != after[t], c.shown == t) << "tier " << t;
+    // The shown tier is requested again at once; with nothing loaded, all
+    // three are, so that rewarded videos come back after an offline start.
+    for (int t = 0; t < 3; ++t)
+      EXPECT_EQ(before[t] != after[t], c.shown == t || c.shown == -1) << "tier " << t;
     EXPECT_EQ(sdk::fullScreen().kind,
               c.shown >= 0 ? FullScreenKind::Rewarded : FullScreenKind::FallbackRewarded);
   }
+}
+
+// The screens' requests reach the one ad manager, AdsManager::Instance(),
+// whatever other object carries a component of its type; before the ads have
+// started they do nothing and make no manager.
+TEST_F(AdsTest, RequestsReachTheOneAdManager) {
+  EXPECT_FALSE(game::requestAd("ShowRewardBasedVideo", 3));
+  EXPECT_EQ(game::AdsManager::instance.get(), nullptr) << "no manager without its units";
+  EXPECT_TRUE(log.has("ShowRewardBasedVideo(3) requested (no ad manager in this run)"));
+  auto* stray = Engine::get().create("Stray")->add<AdsManager>();  // first in hierarchy order
+  AdsManager& m = startAds();
+  ASSERT_NE(&m, stray);
+  EXPECT_TRUE(game::requestAd("ShowRewardBasedVideo", 4));
+  EXPECT_EQ(m.rewardType, 4);
+  EXPECT_EQ(stray->rewardType, 0);
+  EXPECT_FALSE(game::requestAd("NoSuchMethod"));
 }
 
 // Each reward code, granted with its screen present or gone.
@@ -161,7 +181,7 @@ TEST_F(AdsTest, FallbackPaths) {
     const char* name;
     bool rewarded, watched;
     std::vector<std::string> calls;
-    bool rewardedReloaded;
+    bool completed;
   } cases[] = {
       {"rewarded completed", true, true, {"ContinueFunction"}, true},
       {"rewarded skipped", true, false, {}, false},
@@ -185,9 +205,11 @@ TEST_F(AdsTest, FallbackPaths) {
       m.ShowInterstitial();
     seconds(sdk::kRewardedSeconds);
     EXPECT_EQ(calls(), c.calls);
-    EXPECT_EQ(log.has("Fallback rewarded video completed"), c.rewardedReloaded);
+    EXPECT_EQ(log.has("Fallback rewarded video completed"), c.completed);
+    // Watched, skipped or finished, the shown unit loads again for the next show.
     seconds(sdk::kLoadDelay);
-    EXPECT_EQ(sdk::fallback::isLoaded("Rewarded_Android"), !c.rewarded || c.rewardedReloaded);
+    EXPECT_TRUE(sdk::fallback::isLoaded("Rewarded_Android"));
+    EXPECT_TRUE(sdk::fallback::isLoaded("Interstitial_Android"));
   }
 }
 

@@ -1,18 +1,19 @@
-// The game's synthesised clips and install(): names, shapes, seamless loops,
+// The game's synthesised clips, install() and the worker that makes them: names, shapes, seamless loops,
 // and a sound played to its end by the device's own audio thread.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <thread>
 
 #include "engine/audio/audio.h"
-#include "engine/audio/clips.h"
 #include "engine/core/assets.h"
 #include "engine/core/engine.h"
 #include "engine/core/registry.h"
+#include "game/content/sounds.h"
 
 namespace rf {
 namespace {
@@ -33,6 +34,7 @@ void expectSeamless(const AudioClip& c) {
 TEST(AudioClips, InstallMakesEveryClipAndTheDeviceThreadPlaysOne) {
   setenv("SDL_AUDIODRIVER", "dummy", 1);
   audio::install(true);
+  game::registerSounds();
   EXPECT_TRUE(audio::deviceOpen());
   EXPECT_TRUE(Registry::find("AudioSource"));
   audio::waitForClips();
@@ -76,16 +78,45 @@ TEST(AudioClips, InstallMakesEveryClipAndTheDeviceThreadPlaysOne) {
   EXPECT_FALSE(audio::deviceOpen());
 }
 
+TEST(AudioClips, AMixWithoutDeviceWaitsForTheEffectsOnly) {
+  audio::install(false);
+  std::atomic<bool> release{false};
+  audio::addSynthesized(
+      "SlowEffect", 1, 64, AudioClip::Storage::Float,
+      [] {
+        std::this_thread::sleep_for(std::chrono::milliseconds(30));
+        return std::vector<float>(64, 0.1f);
+      },
+      true);
+  audio::addSynthesized(
+      "SlowTrack", 2, 64, AudioClip::Storage::Pcm16,
+      [&release] {
+        while (!release) std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        return std::vector<float>(128, 0.1f);
+      },
+      false);
+  auto effect = Assets::get<AudioClip>("SlowEffect"), track = Assets::get<AudioClip>("SlowTrack");
+  ASSERT_TRUE(effect && track) << "assets at once";
+  EXPECT_EQ(track->frames(), 64);
+  Engine::get().frame(1.0 / 60.0);
+  EXPECT_TRUE(effect->ready());
+  EXPECT_FALSE(track->ready());
+  release = true;
+  audio::waitForClips();
+  EXPECT_TRUE(track->ready());
+  audio::shutdown();
+}
+
 TEST(AudioClips, EveryStartMakesTheSameSamples) {
-  auto a = audio::makeEffects(), b = audio::makeEffects();
+  auto a = game::makeEffects(), b = game::makeEffects();
   ASSERT_EQ(a.size(), b.size());
   for (size_t i = 0; i < a.size(); ++i) {
     SCOPED_TRACE(a[i]->name());
     ASSERT_EQ(a[i]->frames(), b[i]->frames());
     EXPECT_TRUE(std::equal(a[i]->floats(), a[i]->floats() + a[i]->frames(), b[i]->floats()));
   }
-  EXPECT_EQ(audio::makeMusic(2), audio::makeMusic(2));
-  EXPECT_THROW(audio::musicFrames(3), std::invalid_argument);
+  EXPECT_EQ(game::makeMusic(2), game::makeMusic(2));
+  EXPECT_THROW(game::musicFrames(3), std::invalid_argument);
 }
 
 }  // namespace

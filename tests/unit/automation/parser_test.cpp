@@ -54,6 +54,7 @@ TEST(ScriptParser, RejectsBadLinesWithFileAndLineBeforeRunning) {
       {"load 4294967296", "scene index 4294967296 is out of range"},
       {"load -1", "scene index -1 is out of range"},
       {"call Bike Go 1e39", "out of a float's range"},
+      {"kill now", "kill takes 0 arguments, got 1"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.line);

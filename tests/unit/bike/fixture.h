@@ -20,6 +20,7 @@
 #include "game/bike/cameras.h"
 #include "game/bike/moto_controller.h"
 #include "game/bike/props.h"
+#include "game/content/content.h"
 #include "game/play/crashbike.h"
 #include "game/play/game_controller.h"
 
@@ -32,6 +33,7 @@ class BikeWorld : public ::testing::Test {
       physics::install();
       input::install();
       render::install();
+      registerContent();
       ui::registerComponents();
       registerBikeComponents();
       registerPropComponents();

@@ -22,10 +22,11 @@ float pitchOf(Rigidbody* b) {
 
 class Riding : public BikeWorld {
  protected:
-  // A 3 m kicker with a 30 degree lip at x = 50 on flat ground.
-  void kickerTrack() {
+  // A kicker of six pieces at x = 50 on flat ground (3 m with a 30 degree
+  // lip unless told).
+  void kickerTrack(float height, float lip) {
     flat(-20, 600);
-    pieces(kickerProfile(50, 3, 30, 6));
+    pieces(kickerProfile(50, height, lip, 6));
   }
   struct Jump {
     float air = 0;
@@ -34,8 +35,8 @@ class Riding : public BikeWorld {
   };
   // Full throttle from the start over the kicker; `lean` is held for `hold`
   // seconds from the moment both wheels leave the lip.
-  Jump jump(void (Moto_Controller::*lean)(bool) = nullptr, float hold = 0) {
-    kickerTrack();
+  Jump jump(void (Moto_Controller::*lean)(bool) = nullptr, float hold = 0, float height = 3, float lip = 30) {
+    kickerTrack(height, lip);
     spawn();
     seconds(1);
     bike()->AcceleraterCheck(true);
@@ -100,7 +101,7 @@ TEST_F(Riding, ClimbsA25DegreeRampFromRestAndFromARunUp) {
     seconds(1);
     bike()->AcceleraterCheck(true);
     for (int i = 0; i < 8 * 60 && body()->position().x < run + 10; ++i) frames(1);
-    seconds(0.5f);
+    seconds(1.5f);
     EXPECT_GT(body()->position().x, run + 10) << "on the plateau";
     EXPECT_NEAR(body()->position().y, h + 1.06f, 0.1f);
     EXPECT_FALSE(crash()->Iscrashed);
@@ -122,16 +123,19 @@ TEST_F(Riding, HeldLeanCompletesAFlipOfItsKindAndLandsOnBothWheels) {
     void (Moto_Controller::*lean)(bool);
     float hold;  // seconds from take-off
     int back, front;
+    float height, lip;  // the kicker's
   };
+  // The first level's two kickers: 4 m with a 34 degree lip for back flips,
+  // 6 m with a 36 degree lip (more air) for front flips.
   const Case cases[] = {
-      {"BackFlip held 0.6 s", &Moto_Controller::BackFlip, 0.6f, 1, 0},
-      {"FrontFlip held 1.2 s", &Moto_Controller::FrontFlip, 1.2f, 0, 1},
-      {"FrontFlip held through the whole air time", &Moto_Controller::FrontFlip, 3, 0, 1},
+      {"BackFlip held 0.9 s", &Moto_Controller::BackFlip, 0.9f, 1, 0, 4, 34},
+      {"FrontFlip held 2.0 s", &Moto_Controller::FrontFlip, 2.0f, 0, 1, 6, 36},
+      {"FrontFlip held through the whole air time", &Moto_Controller::FrontFlip, 4, 0, 1, 6, 36},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     SetUp();
-    Jump j = jump(c.lean, c.hold);
+    Jump j = jump(c.lean, c.hold, c.height, c.lip);
     EXPECT_EQ(bike()->backfC, c.back);
     EXPECT_EQ(bike()->frontfC, c.front);
     EXPECT_FALSE(j.crashed);
@@ -177,35 +181,56 @@ TEST_F(Riding, HeldJumpHopsAgainAfterEveryLanding) {
   EXPECT_FALSE(crash()->Iscrashed);
 }
 
-TEST_F(Riding, SpeedZoneBoostsWhileInsideAndLetsGoOfTheThrottleOnExit) {
-  flat(-20, 600);
-  Object* zone = Engine::get().create("SpeedZone");
-  zone->tag = "SpeedTriger";
-  zone->setPosition({30, 1.25f, 0});
-  auto* box = zone->add<BoxCollider>();
-  box->isTrigger = true;
-  box->size = {10, 2.5f, 4};
-  zone->add<SpeedTrigger>();
-  spawn();
-  seconds(1);
-  bike()->AcceleraterCheck(true);  // held, never pressed again
-  std::vector<float> speeds;
-  bool dipThenBoost = false;
-  float maxPitch = 0;
-  for (int i = 0; i < 6 * 60; ++i) {
-    step();
-    speeds.push_back(bike()->speed);
-    size_t n = speeds.size();
-    if (n >= 3 && speeds[n - 3] == 4800 && speeds[n - 2] == 48 && speeds[n - 1] == 4800) dipThenBoost = true;
-    if (bike()->speed == 4800) maxPitch = std::max(maxPitch, bike()->pitch);
+TEST_F(Riding, SpeedZoneBoostsWhileInsideAndLeavesTheThrottleToWhatIsHeld) {
+  enum Held { Button, Key, Nothing };
+  struct Case {
+    const char* what;
+    Held held;
+  };
+  const Case cases[] = {
+      {"the throttle button held through the zone stays held", Button},
+      {"the throttle key held through the zone stays held", Key},
+      {"rolling in with nothing held, the zone's push ends on leaving", Nothing},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetUp();
+    flat(-20, 600);
+    Object* zone = Engine::get().create("SpeedZone");
+    zone->tag = "SpeedTriger";
+    zone->setPosition({30, 1.25f, 0});
+    auto* box = zone->add<BoxCollider>();
+    box->isTrigger = true;
+    box->size = {10, 2.5f, 4};
+    zone->add<SpeedTrigger>();
+    spawn();
+    seconds(1);
+    if (c.held == Key)
+      input::injectKey(Key::Right, true);  // held, never pressed again
+    else
+      bike()->AcceleraterCheck(true);
+    std::vector<float> speeds;
+    bool dipThenBoost = false;
+    float maxPitch = 0;
+    for (int i = 0; i < 6 * 60; ++i) {
+      step();
+      if (c.held == Nothing && body()->position().x > 15) bike()->AcceleraterCheck(false);
+      speeds.push_back(bike()->speed);
+      size_t n = speeds.size();
+      if (n >= 3 && speeds[n - 3] == 4800 && speeds[n - 2] == 48 && speeds[n - 1] == 4800)
+        dipThenBoost = true;
+      if (bike()->speed == 4800) maxPitch = std::max(maxPitch, bike()->pitch);
+    }
+    EXPECT_NE(std::find(speeds.begin(), speeds.end(), 4800.0f), speeds.end());
+    EXPECT_TRUE(dipThenBoost) << "a part leaving resets, the next step's stay boosts again";
+    EXPECT_EQ(bike()->speed, 48);
+    EXPECT_EQ(bike()->accelerate, c.held != Nothing);
+    EXPECT_GT(body()->position().x, 40);
+    EXPECT_LT(maxPitch, 1.05f) << "the pitch formula gives almost 1 at speed 4800";
+    EXPECT_EQ(bike()->rearWheel->maxAngularVelocity(), 48) << "the spin limit keeps its start-up value";
+    if (c.held == Key) input::injectKey(Key::Right, false);
+    frames(1);
   }
-  EXPECT_NE(std::find(speeds.begin(), speeds.end(), 4800.0f), speeds.end());
-  EXPECT_TRUE(dipThenBoost) << "a part leaving resets, the next step's stay boosts again";
-  EXPECT_EQ(bike()->speed, 48);
-  EXPECT_FALSE(bike()->accelerate) << "leaving the zone lets go of a held throttle";
-  EXPECT_GT(body()->position().x, 40);
-  EXPECT_LT(maxPitch, 1.05f) << "the pitch formula gives almost 1 at speed 4800";
-  EXPECT_EQ(bike()->rearWheel->maxAngularVelocity(), 48) << "the spin limit keeps its start-up value";
 }
 
 TEST_F(Riding, DrawnWheelsFollowTheirWheelAndSpinWithTheRearWheelsSpeed) {
@@ -303,7 +328,7 @@ uint64_t bikeHash(Object* root, const Moto_Controller* mc) {
 TEST_F(Riding, RecordedRunGivesTheSameStateHashTwice) {
   auto run = [this] {
     SetUp();
-    kickerTrack();
+    kickerTrack(3, 30);
     spawn();
     // A recorded run: throttle, a jump on the flat, the kicker with a back
     // flip lean, a brake at the end.

@@ -2,6 +2,7 @@
 #include "engine/audio/audio.h"
 #include "fixture.h"
 #include "game/bike/sound_manager.h"
+#include "game/content/sounds.h"
 
 namespace rf::game::test {
 namespace {
@@ -11,6 +12,7 @@ class Sound : public BikeWorld {
   void SetUp() override {
     static const bool once = [] {
       audio::install(false);
+      registerSounds();
       audio::waitForClips();
       return true;
     }();

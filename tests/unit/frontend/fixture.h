@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "engine/audio/audio.h"
-#include "engine/audio/clips.h"
 #include "engine/core/assets.h"
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
@@ -19,6 +18,7 @@
 #include "engine/device/android_bridge.h"
 #include "engine/device/device.h"
 #include "engine/store/settings.h"
+#include "game/content/sounds.h"
 #include "game/frontend/android_prefs.h"
 #include "game/frontend/frontend.h"
 #include "game/scenes/menu_scene.h"
@@ -61,7 +61,7 @@ class FrontendTest : public ::testing::Test {
     // Short silent tracks stand in for the music: the tests look at which
     // clip plays, not at the sound.
     log::setStderrLevel(log::Level::Warning);
-    static const auto effects = audio::makeEffects();
+    static const auto effects = game::makeEffects();
     for (auto& clip : effects) Assets::add<AudioClip>(clip->name(), clip);
     Assets::add<AudioClip>("Music1", std::make_shared<AudioClip>("Music1", 1, std::vector<float>(64)));
     Assets::add<AudioClip>("Music2", std::make_shared<AudioClip>("Music2", 1, std::vector<float>(64)));

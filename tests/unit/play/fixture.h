@@ -14,6 +14,7 @@
 #include "engine/store/settings.h"
 #include "engine/ui/ui.h"
 #include "game/bike/cameras.h"
+#include "game/content/content.h"
 #include "game/play/check_point.h"
 #include "game/play/crashbike.h"
 #include "game/play/game_controller.h"
@@ -36,6 +37,7 @@ class PlayScene : public ::testing::Test {
     static const bool once = [] {
       ui::registerComponents();
       audio::install(false);
+      registerContent();
       registerPlayComponents();
       return true;
     }();

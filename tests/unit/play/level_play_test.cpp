@@ -306,5 +306,18 @@ TEST_F(PlayScene, TheLastSecondKeepsAWinAndStillReportsATimeOutAfterACrash) {
   }
 }
 
+// Later siblings of the canvas draw over earlier ones and take the pointer
+// first: the pause menu covers what the back key can pause over, and every
+// result panel and its dialogs cover the pause menu.
+TEST_F(PlayScene, ThePauseMenuLiesAboveTheInstructionsAndBelowEveryResult) {
+  start(1);
+  const int pause = Engine::get().findAny("PausePanel")->siblingIndex();
+  for (const char* below : {"InstructionsPanel", "tutorialPanel"})
+    EXPECT_LT(Engine::get().findAny(below)->siblingIndex(), pause) << below;
+  for (const char* above :
+       {"WinPanel", "FailedPanel", "TaskFailedPanel", "ContinueLevelDialogue", "SkipLevelDialogue"})
+    EXPECT_GT(Engine::get().findAny(above)->siblingIndex(), pause) << above;
+}
+
 }  // namespace
 }  // namespace rf::game::test

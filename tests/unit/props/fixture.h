@@ -20,6 +20,7 @@
 #include "game/bike/moto_controller.h"
 #include "game/bike/props.h"
 #include "game/bike/sound_manager.h"
+#include "game/content/content.h"
 #include "game/play/crashbike.h"
 #include "game/play/game_controller.h"
 #include "game/play/keys.h"
@@ -36,6 +37,7 @@ class PropsTest : public ::testing::Test {
       physics::install();
       input::install();
       audio::install(false);
+      registerContent();
       registerBikeComponents();
       registerPlayComponents();
       registerPropComponents();

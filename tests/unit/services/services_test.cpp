@@ -137,6 +137,10 @@ TEST_F(ServicesTest, PushMessages) {
        Message{Notification{"", "", AndroidNotificationParams{"news"}}, {}},
        {},
        "android channel_id: news"},
+      {"hostile channel",
+       Message{Notification{"", "", AndroidNotificationParams{"\x1b[2J\r" + std::string(100000, 'c')}}, {}},
+       {},
+       "android channel_id: ?[2J?ccc"},
   };
   game::addServicesToSplash();
   seconds(sdk::kLoadDelay + 0.1);
@@ -152,6 +156,25 @@ TEST_F(ServicesTest, PushMessages) {
       EXPECT_TRUE(has(c.logged));
     }
   }
+  // A channel id is cleaned and cut like a link.
+  for (const std::string& l : with("channel_id")) {
+    EXPECT_LE(l.size(), 250u);
+    EXPECT_EQ(l.find_first_of("\x1b\r\n"), std::string::npos);
+  }
+}
+
+// The splash scene loaded again finds its services object kept across scene
+// loads: still one, so a push is handled and its link opened once.
+TEST_F(ServicesTest, SplashLoadedAgainKeepsOneServicesObject) {
+  Object* first = game::addServicesToSplash();
+  seconds(sdk::kLoadDelay + 0.1);
+  EXPECT_EQ(game::addServicesToSplash(), first);
+  seconds(sdk::kLoadDelay + 0.1);
+  size_t before = device::openedAddresses().size();
+  messaging::deliver(Message{std::nullopt, {{"link", "https://a.example/once"}}});
+  seconds(0.05);
+  EXPECT_EQ(device::openedAddresses().size(), before + 1);
+  EXPECT_EQ(with("Received a new message").size(), 1u);
 }
 
 TEST_F(ServicesTest, ToggleTokenOnInitTwiceRestoresTheSetting) {

@@ -1,44 +1,27 @@
-// The game's sounds, synthesised: effects and two loopable music tracks.
-// Everything is seeded, so every start-up makes the same samples.
-#include "engine/audio/clips.h"
+// The game's sounds, synthesised with the engine's helpers: effects and two
+// loopable music tracks. Everything is seeded, so every start-up makes the
+// same samples.
+#include "game/content/sounds.h"
 
 #include <algorithm>
 #include <cmath>
 #include <stdexcept>
+#include <string>
 
 #include "engine/audio/synth.h"
 
-namespace rf::audio {
+namespace rf::game {
 
-using namespace synth;
+using namespace audio::synth;
 
 namespace {
-
-// Fades the first and last moments to silence so a clip starts and ends
-// without a click.
-void fadeEdges(Buffer& b, double in, double out) {
-  const int c = b.channels();
-  float* d = b.data();
-  const int fin = std::min(framesOf(in), b.frames()), fout = std::min(framesOf(out), b.frames());
-  for (int i = 0; i < fin; ++i)
-    for (int k = 0; k < c; ++k) d[i * c + k] *= static_cast<float>(i) / fin;
-  for (int i = 0; i < fout; ++i) {
-    const int f = b.frames() - 1 - i;
-    for (int k = 0; k < c; ++k) d[f * c + k] *= static_cast<float>(i) / fout;
-  }
-}
-
-std::shared_ptr<AudioClip> finish(const char* name, Buffer& b) {
-  return std::make_shared<AudioClip>(name, b.channels(), std::move(b.samples()));
-}
 
 // --- effects ---------------------------------------------------------------
 
 // A motor hum: harmonics of 60 Hz, a firing pulse that gates a little filtered
 // noise, a 30 Hz lilt (a four-stroke fires every other turn) and a slow
 // wobble. Every part repeats a whole number of times in the 0.5 s loop.
-std::shared_ptr<AudioClip> engineLoop() {
-  Buffer b(0.5, 1, true);
+void engineLoop(Buffer& b) {
   const int L = b.frames();  // 22050
   const int P = 735;         // one turn at 60 Hz
   Rng rng(11);
@@ -74,11 +57,9 @@ std::shared_ptr<AudioClip> engineLoop() {
   }
   b.saturate(1.6f);
   b.normalize(0.5f);
-  return finish("EngineLoop", b);
 }
 
-std::shared_ptr<AudioClip> click() {
-  Buffer b(0.045, 1, false);
+void click(Buffer& b) {
   Rng rng(3);
   Env high = Env::pluck(0.0004, 0.007), low = Env::pluck(0.0004, 0.012), tick = Env::pluck(0.0002, 0.0015);
   float* d = b.data();
@@ -89,7 +70,6 @@ std::shared_ptr<AudioClip> click() {
   }
   fadeEdges(b, 0, 0.008);
   b.normalize(0.5f);
-  return finish("Click", b);
 }
 
 float bright(double phase) {
@@ -98,8 +78,7 @@ float bright(double phase) {
 }
 
 // Two quick rising notes, B5 then a ringing E6.
-std::shared_ptr<AudioClip> coin() {
-  Buffer b(0.5, 1, false);
+void coin(Buffer& b) {
   const double f1 = midiHz(83), f2 = midiHz(88), split = 0.075;
   float* d = b.data();
   Env first(0.002, split - 0.006, 0.002);
@@ -109,7 +88,6 @@ std::shared_ptr<AudioClip> coin() {
     d[i] += bright(f2 * j / kRate) * second.next();
   fadeEdges(b, 0, 0.03);
   b.normalize(0.45f);
-  return finish("Coin", b);
 }
 
 // A struck bar: fundamental, a quickly fading octave and a soft twelfth.
@@ -125,19 +103,16 @@ void addBell(Buffer& b, double at, double hz, double tau, float vel) {
 }
 
 // C5 E5 G5 C6, quickly one after another.
-std::shared_ptr<AudioClip> checkPoint() {
-  Buffer b(0.85, 1, false);
+void checkPoint(Buffer& b) {
   const int notes[] = {72, 76, 79, 84};
   for (int n = 0; n < 4; ++n)
     addBell(b, n * 0.075, midiHz(notes[n]), n == 3 ? 0.32 : 0.16, n == 3 ? 1.0f : 0.8f);
   fadeEdges(b, 0, 0.05);
   b.normalize(0.45f);
-  return finish("CheckPoint", b);
 }
 
 // A burst of falling filtered noise over a thump, with rattling debris.
-std::shared_ptr<AudioClip> crash() {
-  Buffer b(0.9, 1, false);
+void crash(Buffer& b) {
   Rng rng(5);
   float* d = b.data();
   LowPass body, hp;
@@ -164,12 +139,10 @@ std::shared_ptr<AudioClip> crash() {
   b.saturate(1.4f);
   fadeEdges(b, 0, 0.1);
   b.normalize(0.7f);
-  return finish("Crash", b);
 }
 
 // Three sharp snaps: a click of noise, a short woody ring and a knock.
-std::shared_ptr<AudioClip> boneCrack() {
-  Buffer b(0.2, 1, false);
+void boneCrack(Buffer& b) {
   Rng rng(9);
   std::vector<float> high(b.frames());
   LowPass lp;
@@ -191,12 +164,10 @@ std::shared_ptr<AudioClip> boneCrack() {
   }
   fadeEdges(b, 0, 0.03);
   b.normalize(0.6f);
-  return finish("BoneCrack", b);
 }
 
 // A falling low sine under rumbling noise, saturated.
-std::shared_ptr<AudioClip> bomb() {
-  Buffer b(1.8, 1, false);
+void bomb(Buffer& b) {
   Rng rng(13);
   LowPass rumble;
   Env boomEnv = Env::pluck(0.004, 0.5), rumbleEnv = Env::pluck(0.003, 0.35),
@@ -214,7 +185,6 @@ std::shared_ptr<AudioClip> bomb() {
   b.saturate(2.0f);
   fadeEdges(b, 0, 0.2);
   b.normalize(0.8f);
-  return finish("Bomb", b);
 }
 
 float brass(double phase) {  // a saw of six harmonics
@@ -229,8 +199,7 @@ struct Note {
 };
 
 // An upward fanfare ending on a held C major chord with a bell on top.
-std::shared_ptr<AudioClip> win() {
-  Buffer b(1.9, 1, false);
+void win(Buffer& b) {
   const std::vector<Note> lead = {{0, 0.09, 72, 0.8f},    {0.1, 0.09, 76, 0.8f},  {0.2, 0.09, 79, 0.8f},
                                   {0.3, 0.3, 84, 1.0f},   {0.65, 0.1, 79, 0.8f},  {0.78, 0.8, 84, 1.0f},
                                   {0.78, 0.8, 76, 0.45f}, {0.78, 0.8, 79, 0.45f}, {0.78, 0.8, 72, 0.45f}};
@@ -245,12 +214,10 @@ std::shared_ptr<AudioClip> win() {
   addBell(b, 0.78, midiHz(96), 0.4, 0.35f);
   fadeEdges(b, 0, 0.1);
   b.normalize(0.5f);
-  return finish("Win", b);
 }
 
 // Four falling notes, G4 F#4 F4 E4, the last one wobbling as it fades.
-std::shared_ptr<AudioClip> fail() {
-  Buffer b(1.8, 1, false);
+void fail(Buffer& b) {
   struct Step {
     double at, length;
     int midi;
@@ -275,12 +242,10 @@ std::shared_ptr<AudioClip> fail() {
   }
   fadeEdges(b, 0, 0.1);
   b.normalize(0.5f);
-  return finish("Fail", b);
 }
 
 // A quick rising sprinkle of high bell pings over a soft swish.
-std::shared_ptr<AudioClip> amazing() {
-  Buffer b(0.9, 1, false);
+void amazing(Buffer& b) {
   Rng rng(17);
   const int scale[] = {84, 86, 88, 91, 93, 96, 98, 100, 103};
   float* d = b.data();
@@ -301,7 +266,6 @@ std::shared_ptr<AudioClip> amazing() {
   }
   fadeEdges(b, 0, 0.08);
   b.normalize(0.5f);
-  return finish("Amazing", b);
 }
 
 // --- music -----------------------------------------------------------------
@@ -592,11 +556,44 @@ std::vector<float> music2() {
   return std::move(s.mix.samples());
 }
 
+std::vector<float> effect(double seconds, bool wrap, void (*make)(Buffer&)) {
+  Buffer b(seconds, 1, wrap);
+  make(b);
+  return std::move(b.samples());
+}
+
 }  // namespace
 
-std::vector<std::shared_ptr<AudioClip>> makeEffects() {
-  return {engineLoop(), click(), coin(), checkPoint(), crash(),
-          boneCrack(),  bomb(),  win(),  fail(),       amazing()};
+const std::vector<SoundDef>& sounds() {
+  static const std::vector<SoundDef> all = [] {
+    struct Effect {
+      const char* name;
+      double seconds;
+      bool wrap;  // loops without a seam
+      void (*make)(Buffer&);
+    };
+    static const Effect effects[] = {
+        {"EngineLoop", 0.5, true, engineLoop},
+        {"Click", 0.045, false, click},
+        {"Coin", 0.5, false, coin},
+        {"CheckPoint", 0.85, false, checkPoint},
+        {"Crash", 0.9, false, crash},
+        {"BoneCrack", 0.2, false, boneCrack},
+        {"Bomb", 1.8, false, bomb},
+        {"Win", 1.9, false, win},
+        {"Fail", 1.8, false, fail},
+        {"Amazing", 0.9, false, amazing},
+    };
+    std::vector<SoundDef> out;
+    for (const Effect& e : effects)
+      out.push_back({e.name, 1, framesOf(e.seconds), AudioClip::Storage::Float,
+                     [e] { return effect(e.seconds, e.wrap, e.make); }, true});
+    for (int track : {1, 2})
+      out.push_back({"Music" + std::to_string(track), 2, musicFrames(track), AudioClip::Storage::Pcm16,
+                     [track] { return makeMusic(track); }, false});
+    return out;
+  }();
+  return all;
 }
 
 int musicFrames(int track) {
@@ -611,4 +608,19 @@ std::vector<float> makeMusic(int track) {
   throw std::invalid_argument("no music track " + std::to_string(track) + " (1 or 2)");
 }
 
-}  // namespace rf::audio
+std::vector<std::shared_ptr<AudioClip>> makeEffects() {
+  std::vector<std::shared_ptr<AudioClip>> out;
+  for (const SoundDef& s : sounds())
+    if (s.effect) out.push_back(std::make_shared<AudioClip>(s.name, s.channels, s.make()));
+  return out;
+}
+
+void registerSounds() {
+  static bool done = false;
+  if (done) return;
+  done = true;
+  for (const SoundDef& s : sounds())
+    audio::addSynthesized(s.name, s.channels, s.frames, s.storage, s.make, s.effect);
+}
+
+}  // namespace rf::game
