@@ -12,7 +12,7 @@ namespace rf {
 namespace {
 
 const char* const kCreate =
-    "CREATE TABLE blobs(kind TEXT NOT NULL, key INTEGER NOT NULL, version INTEGER NOT NULL, "
+    "CREATE TABLE IF NOT EXISTS blobs(kind TEXT NOT NULL, key INTEGER NOT NULL, version INTEGER NOT NULL, "
     "data BLOB NOT NULL, PRIMARY KEY(kind, key))";
 
 // A statement that finalizes itself.
