@@ -19,6 +19,7 @@
 #include "game/frontend/look.h"
 #include "game/play/game_controller.h"
 #include "game/play/level_task.h"
+#include "game/play/run_clock.h"
 
 namespace rf::game {
 
@@ -168,11 +169,11 @@ GameController* buildWorld(LevelTask*& lt) {
   gc->Animated_Camera = intro;
 
   Object* mainCam = e.create("Main_Camera");
-  mainCam->setEulerAngles({9, 29, 0});
+  mainCam->setEulerAngles(MyCameraFollow::kEulerAngles);
   Object* rig = e.create("CameraRig", mainCam);
   rig->tag = "MainCamera";
   auto* cam = rig->add<Camera>();
-  cam->fieldOfView = 30;
+  cam->fieldOfView = MyCameraFollow::kFieldOfView;
   cam->setEnabled(false);
   auto* follow = mainCam->add<MyCameraFollow>();
   follow->setEnabled(false);
@@ -212,6 +213,10 @@ void buildHud(Object* play, GameController* gc, LevelTask* lt) {
   gc->scoreText = makeText(play, "scoreText", "0", kTopLeft, {120, -95}, {120, 44}, 32, Color::white(),
                            TextAnchor::MiddleLeft);
   gc->scoreText->outlineWidth = 2;
+  // Each coin counter says what it counts.
+  makeText(play, "LevelCoinsLabel", "coins to collect", kTopLeft, {105, -120}, {170, 20}, 17, kSoftText,
+           TextAnchor::MiddleLeft)
+      ->outlineWidth = 1;
 
   Image* front =
       makeImage(play, "FrontFImage", kTopLeft, {50, -160}, {60, 60}, Color::white(), Shape::RoundedRect);
@@ -240,13 +245,19 @@ void buildHud(Object* play, GameController* gc, LevelTask* lt) {
   gc->totalCoinsText = makeText(play, "totalCoinsText", "0", kTopRight, {-205, -40}, {130, 44}, 32,
                                 Color::white(), TextAnchor::MiddleLeft);
   gc->totalCoinsText->outlineWidth = 2;
+  makeText(play, "TotalCoinsLabel", "your coins", kTopRight, {-250, -68}, {120, 20}, 17, kSoftText,
+           TextAnchor::MiddleLeft)
+      ->outlineWidth = 1;
   dispatchButton(play, gcObj, "CoinsPlusButton", "+", kTopRight, {-120, -40}, {50, 50}, kGreen);
   Button* pause = dispatchButton(play, gcObj, "Pause", "", kTopRight, {-50, -40}, {64, 64}, kShade);
   makeImage(&pause->object(), "Icon", kCenter, {0, 0}, {30, 30}, Color::white(), Shape::Pause)
       ->setRaycastTarget(false);
 
-  gc->FlipSuccessText = makeText(play, "FlipSuccessText", "", kCenter, {0, 200}, {600, 70}, 48);
-  gc->FlipSuccessText->outlineWidth = 3;
+  // The flip's message: big, bold and in the middle of the picture, above
+  // the bike's line of sight, for the 2 s it is shown.
+  gc->FlipSuccessText = makeText(play, "FlipSuccessText", "", kCenter, {0, 130}, {900, 110}, 92);
+  gc->FlipSuccessText->fontStyle = FontStyle::Bold;
+  gc->FlipSuccessText->outlineWidth = 5;
   gc->FlipSuccessText->object().setActive(false);
 }
 
@@ -263,21 +274,23 @@ void buildMiniMap(Object* play) {
   mini->fitToFinish = true;  // the whole bar from the start to the finish of each level
 }
 
-// The riding controls: throttle, brake and jump on the right, the two
-// leans on the left.
+// The riding controls: throttle, brake and jump in a row along the bottom
+// right, the two leans in the bottom-left corner. The main camera puts the
+// bike above the leans and the track ahead in the upper right, so no
+// button hides the road the rider is about to meet.
 void buildRidingControls(Object* play, GameController* gc) {
   Object* right = makeStretch(play, "ButonHolderRight");
-  ridingButton(right, "AccelerateButton", kBottomRight, {-120, 120}, 170, Shape::Triangle, Direction::Right,
+  ridingButton(right, "AccelerateButton", kBottomRight, {-110, 105}, 160, Shape::Triangle, Direction::Right,
                kGreen, &Moto_Controller::AcceleraterCheck);
-  ridingButton(right, "BrakeButton", kBottomRight, {-310, 95}, 130, Shape::Rect, Direction::Right, kRed,
+  ridingButton(right, "BrakeButton", kBottomRight, {-285, 80}, 120, Shape::Rect, Direction::Right, kRed,
                &Moto_Controller::BrakeCheck);
-  ridingButton(right, "JumpButton", kBottomRight, {-120, 310}, 130, Shape::Triangle, Direction::Up, kGold,
+  ridingButton(right, "JumpButton", kBottomRight, {-425, 80}, 110, Shape::Triangle, Direction::Up, kGold,
                &Moto_Controller::JumpCheck);
   gc->ButonHolderRight = right;
   Object* left = makeStretch(play, "ButonHolderLeft");
-  ridingButton(left, "BackFlipButton", kBottomLeft, {110, 110}, 150, Shape::Triangle, Direction::Left,
+  ridingButton(left, "BackFlipButton", kBottomLeft, {95, 95}, 140, Shape::Triangle, Direction::Left,
                Color::white(), &Moto_Controller::BackFlip);
-  ridingButton(left, "FrontFlipButton", kBottomLeft, {290, 110}, 150, Shape::Triangle, Direction::Right,
+  ridingButton(left, "FrontFlipButton", kBottomLeft, {255, 95}, 140, Shape::Triangle, Direction::Right,
                Color::white(), &Moto_Controller::FrontFlip);
   gc->ButonHolderLeft = left;
 }
@@ -296,9 +309,11 @@ void buildLevelText(Object* canvas, GameController* gc) {
 // The win panel; returns it so more lines can be put on it.
 Object* buildWinPanel(Object* canvas, GameController* gc) {
   Object* gcObj = &gc->object();
-  Object* win = dialogBox(canvas, "WinPanel", {560, 440});
-  makeText(win, "Title", "WELL DONE!", kCenter, {0, 150}, {500, 80}, 60, Color::green())->fontStyle =
+  Object* win = dialogBox(canvas, "WinPanel", {660, 480});
+  makeText(win, "Title", "WELL DONE!", kCenter, {0, 180}, {500, 80}, 60, Color::green())->fontStyle =
       FontStyle::Bold;
+  // The run's time, the best time, the medal and "NEW BEST" (RunClock).
+  makeText(win, "ResultText", "", kCenter, {0, 115}, {620, 50}, 25, kGold);
   dispatchButton(win, gcObj, "Next", "NEXT LEVEL", kCenter, {0, 40}, {320, 80}, kGreen);
   dispatchButton(win, gcObj, "Restart", "RESTART", kCenter, {0, -60}, {320, 80});
   dispatchButton(win, gcObj, "MainMenu", "MAIN MENU", kCenter, {0, -160}, {320, 80});
@@ -454,6 +469,7 @@ void buildNotices(Object* canvas, GameController* gc) {
 void buildGamePlayScene() {
   LevelTask* lt = nullptr;
   GameController* gc = buildWorld(lt);
+  Engine::get().create("RunClock")->add<RunClock>();
 
   // The canvas; later siblings draw over earlier ones.
   Object* canvas = ui::makeCanvas("Canvas");
