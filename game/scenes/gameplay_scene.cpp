@@ -19,6 +19,7 @@
 #include "game/frontend/look.h"
 #include "game/play/game_controller.h"
 #include "game/play/level_task.h"
+#include "game/play/run_clock.h"
 
 namespace rf::game {
 
@@ -322,9 +323,11 @@ void buildLevelText(Object* canvas, GameController* gc) {
 // The win panel; returns it so more lines can be put on it.
 Object* buildWinPanel(Object* canvas, GameController* gc) {
   Object* gcObj = &gc->object();
-  Object* win = dialogBox(canvas, "WinPanel", {560, 440});
-  makeText(win, "Title", "WELL DONE!", kCenter, {0, 150}, {500, 80}, 60, Color::green())->fontStyle =
+  Object* win = dialogBox(canvas, "WinPanel", {660, 480});
+  makeText(win, "Title", "WELL DONE!", kCenter, {0, 180}, {500, 80}, 60, Color::green())->fontStyle =
       FontStyle::Bold;
+  // The run's time, the best time, the medal and "NEW BEST" (RunClock).
+  makeText(win, "ResultText", "", kCenter, {0, 115}, {620, 50}, 25, kGold);
   dispatchButton(win, gcObj, "Next", "NEXT LEVEL", kCenter, {0, 40}, {320, 80}, kGreen);
   dispatchButton(win, gcObj, "Restart", "RESTART", kCenter, {0, -60}, {320, 80});
   dispatchButton(win, gcObj, "MainMenu", "MAIN MENU", kCenter, {0, -160}, {320, 80});
@@ -487,6 +490,7 @@ void buildNotices(Object* canvas, GameController* gc) {
 void buildGamePlayScene() {
   LevelTask* lt = nullptr;
   GameController* gc = buildWorld(lt);
+  Engine::get().create("RunClock")->add<RunClock>();
 
   // The canvas; later siblings draw over earlier ones.
   Object* canvas = ui::makeCanvas("Canvas");

@@ -15,6 +15,7 @@
 #include "game/frontend/look.h"
 #include "game/frontend/main_menu.h"
 #include "game/frontend/settings_menu.h"
+#include "game/play/ghost.h"
 
 namespace rf::game {
 
@@ -172,7 +173,7 @@ Object* buildControlsPanel(Object* canvas, Object* settingPanel) {
 Object* buildSettingPanel(Object* canvas, Object* musicHolder) {
   Object* panel = dimmer(canvas, "Setting_Panel");
   auto* menu = panel->add<SettingMenu>();
-  Object* c = card(panel, "Card", {780, 540});
+  Object* c = card(panel, "Card", {780, 640});
   title(c, "SETTINGS", 55, 50);
 
   auto row = [&](const char* label, const char* slider, float y) {
@@ -189,6 +190,11 @@ Object* buildSettingPanel(Object* canvas, Object* musicHolder) {
          "LeveUnlocking", "MenuSound1Change");
   button(c, "ControlsButton", "Controls", kCenter, {170, -85}, {300, 68}, kBlue, panel, "SettingMenu",
          "OnClick_controls");
+  // The ghost of the best run on or off.
+  makeText(c, "GhostLabel", "Ghost", kCenter, {-250, -172}, {180, 50}, 32, Color::white(),
+           TextAnchor::MiddleLeft)
+      ->fontStyle = FontStyle::Bold;
+  makeToggle(c, "GhostToggle", kCenter, {-126, -172}, {48, 48})->object().add<GhostSwitch>();
   button(c, "SettingBackButton", "Back", kBottom, {0, 65}, {220, 68}, kGrey, panel, "SettingMenu",
          "OnClick_back");
   panel->setActive(false);
