@@ -26,6 +26,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <string>
 
 #include "engine/audio/audio.h"
@@ -213,29 +214,38 @@ void rideCounters(benchmark::State& state, const RideTimes& t, size_t objects, i
   state.SetLabel("Level_" + std::to_string(level));
 }
 
-void BM_GameplayFrame(benchmark::State& state) {
-  startGame();
-  size_t objects = 0;
-  const int level = busiestLevel(&objects);
-  startRide(level);
-  RideTimes t;
+// Ends a ride: how far it got, the throttle let go.
+void endRide(RideTimes& t, float from) {
+  t.travelled += bikeX() - from;
+  ++t.rides;
+  rf::input::injectKey(rf::Key::Right, false);
+}
+
+// Times every frame of the benchmark's loop into `t`; every kRideFrames
+// frames, outside the timing, the ride ends and `next` starts another.
+void timedRides(benchmark::State& state, RideTimes& t, const std::function<void()>& next) {
+  next();
   float from = bikeX();
   int n = 0;
   for (auto _ : state) {
     if (++n % kRideFrames == 0) {
       state.PauseTiming();
-      t.travelled += bikeX() - from;
-      ++t.rides;
-      rf::input::injectKey(rf::Key::Right, false);
-      startRide(level);
+      endRide(t, from);
+      next();
       from = bikeX();
       state.ResumeTiming();
     }
     timedFrame(t);
   }
-  t.travelled += bikeX() - from;
-  ++t.rides;
-  rf::input::injectKey(rf::Key::Right, false);
+  endRide(t, from);
+}
+
+void BM_GameplayFrame(benchmark::State& state) {
+  startGame();
+  size_t objects = 0;
+  const int level = busiestLevel(&objects);
+  RideTimes t;
+  timedRides(state, t, [&] { startRide(level); });
   rideCounters(state, t, objects, level);
   rf::Engine::get().reset();
 }
@@ -247,41 +257,20 @@ void BM_GameplayFrameInert(benchmark::State& state) {
   const int level = busiestLevel(&objects);
   const int inert = static_cast<int>(state.range(0));
   RideTimes plain, with;
-  // A whole plain ride (outside the timing) after each ride with the
+  // A whole plain ride (outside the timing) before each ride with the
   // scenery, so that both see the same machine.
   auto plainRide = [&] {
     startRide(level);
     const float from = bikeX();
     for (int i = 0; i < kRideFrames; ++i) timedFrame(plain);
-    plain.travelled += bikeX() - from;
-    ++plain.rides;
-    rf::input::injectKey(rf::Key::Right, false);
+    endRide(plain, from);
   };
-  auto sceneryRide = [&] {
+  timedRides(state, with, [&] {
+    plainRide();
     startRide(level);
     addInertScenery(inert);
     rf::Engine::get().frame(kFrame);
-  };
-  sceneryRide();
-  float from = bikeX();
-  int n = 0;
-  for (auto _ : state) {
-    if (++n % kRideFrames == 0) {
-      state.PauseTiming();
-      with.travelled += bikeX() - from;
-      ++with.rides;
-      rf::input::injectKey(rf::Key::Right, false);
-      plainRide();
-      sceneryRide();
-      from = bikeX();
-      state.ResumeTiming();
-    }
-    timedFrame(with);
-  }
-  with.travelled += bikeX() - from;
-  ++with.rides;
-  rf::input::injectKey(rf::Key::Right, false);
-  if (plain.count == 0) plainRide();
+  });
   rideCounters(state, with, objects + static_cast<size_t>(inert) + 1, level);
   state.counters["vs_plain"] = with.frameUs() / plain.frameUs();
   state.counters["plain_us"] = plain.frameUs();
