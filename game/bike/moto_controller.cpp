@@ -204,6 +204,7 @@ void Moto_Controller::payFlip(int& counter, const char* logText, const char* key
     flipText->setColor(Color::green());
     flipText->object().setActive(true);
   }
+  if (SoundManager* sm = SoundManager::Instance.get()) sm->AmazingSound();
   int score = keys::addCoins(st.getInt(keys::Score), 10);
   st.setInt(keys::Score, score);
   if (Text* total = gc ? gc->totalCoinsText : nullptr) total->setText(std::to_string(score));

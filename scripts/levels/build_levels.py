@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Writes content/Levels/Level_1.json .. Level_29.json from the track
-descriptions below (Level_0.json is hand-made and left alone).
+descriptions below (Level_0.json is hand-made and left alone, but checked
+against the same rules when every level is written).
 
 usage: scripts/levels/build_levels.py [--out DIR] [INDEX ...]   (default: all, into content/Levels)
        scripts/levels/build_levels.py --labels   (one label a level, for the contact sheet)
@@ -280,55 +281,70 @@ def oasis_trek(L):
     desert(L, -10, 1080, seed=13)
 
 
-@level(7, "Twin Dunes", "Flip off both dune kickers.")
+@level(7, "Twin Dunes", "Back flip one dune, front flip the other.")
 def twin_dunes(L):
-    L.ground(-20, 1060, material="Sand")
-    L.table(30, 1.5, 15, 10, 15, material="Sand")
-    L.pipe(75)
-    L.checkpoint(110)
-    dune = 3
-    x = 135 + run(dune, 16)
-    L.profile([(135, 0), (x, dune), (x + 36, dune), (x + 36 + run(dune, 12), 0)], material="Sand", name="Dune", smooth=3,
-              comment="A dune with a kicker at the end of its top.")
-    L.kicker(x + 36 - 3 - 11.196, 3, 30, base=dune)
-    L.checkpoint(310)
-    L.speed_zone(330, 12)
-    L.table(370, 3, 20, 25, 20, material="Sand")
-    L.checkpoint(460)
-    x = 485 + run(dune, 16)
-    L.profile([(485, 0), (x, dune), (x + 36, dune), (x + 36 + run(dune, 12), 0)], material="Sand", name="Dune", smooth=3,
-              comment="A dune with a kicker at the end of its top.")
-    L.kicker(x + 36 - 3 - 11.196, 3, 30, base=dune)
-    L.checkpoint(660)
-    L.bumps(680, 3, 0.5, 14, material="Sand")
-    L.hill(760, 7, 16, 20, 16, material="Sand", name="Dune")
-    L.checkpoint(880)
-    L.hill(900, 10, 18, 20, 16, material="Sand", name="Dune")
-    L.finish(1010)
-    desert(L, -10, 1040, seed=17)
+    L.ground(-20, 1040, material="Sand")
+    L.bumps(20, 3, 0.5, 10, material="Sand", name="Ripples")
+    L.hill(65, 3, 12, 8, 12, material="Sand", name="Dune")
+    L.table(120, 2, 15, 10, 15, material="Sand")
+    L.checkpoint(165)
+    low = 0.8
+    L.profile([(175, 0), (175 + run(low, 12), low), (215, low), (215, 0)], material="Sand", name="Dune", smooth=1.5,
+              comment="The low dune: the back-flip kicker at the end of its top.")
+    L.kicker(215 - 11.196, 3, 30, base=low)
+    L.landing(232, 3.8, 28, deck=6, material="Sand", name="Landing")
+    L.bumps(255, 3, 0.5, 10, material="Sand", name="Ripples")
+    L.checkpoint(300)
+    L.hill(310, 8, 16, 20, 16, material="Sand", name="Dune")
+    L.valley(405, 4, 14, 20, 14, material="Sand", name="Hollow")
+    L.table(475, 3, 20, 25, 20, material="Sand")
+    L.checkpoint(535)
+    L.chain(545)
+    high = 4
+    L.profile([(560, 0), (560 + run(high, 20), high), (610, high), (610, 0)], material="Sand", name="Dune",
+              smooth=1.5, comment="The high dune: the front-flip kicker at the end of its top, 7 m up.")
+    L.kicker(610 - 11.196, 3, 30, base=high)
+    L.bumps(648, 3, 0.5, 10, material="Sand", name="Ripples")
+    L.checkpoint(700)
+    L.hill(710, 10, 18, 20, 16, material="Sand", name="BigDune")
+    L.bumps(815, 4, 0.5, 12, material="Sand", name="Ripples")
+    L.hill(880, 6, 16, 15, 16, material="Sand", name="Dune")
+    L.bumps(955, 2, 0.4, 8, material="Sand", name="Ripples")
+    L.finish(990)
+    desert(L, -10, 1020, seed=17)
 
 
-@level(8, "Minefield", "Fly over the mines flat out.")
+@level(8, "Minefield", "Fly over every mine.")
 def minefield(L):
-    L.ground(-20, 440, material="DarkGrey")
-    L.coin(20, 1.1)
-    e = L.kicker(40, 2, 25)
+    L.ground(-20, 470, material="DarkGrey", holes=[(297, 309, 4)])
+    L.coin(15, 1.1)
+    e = L.kicker(30, 2, 25)
     L.mine(e + 6, count=4, step=1.6)
+    L.bumps(60, 2, 0.4, 8, material="Metal")
     L.coin(80, 1.1)
-    L.checkpoint(100)
-    L.table(120, 2.5, 20, 10, 20, material="Metal")
-    L.mine(131, 2.5, count=2, step=1.6)
-    L.coin(175, 1.1)
-    L.checkpoint(195)
+    L.checkpoint(88)
+    L.table(100, 2.5, 20, 10, 20, material="Metal")
+    L.mine(111, 2.5, count=2, step=1.6)
+    L.coin(135, 1.1)
+    L.chain(140)
+    L.checkpoint(155)
     stack = 1.2
-    L.profile([(205, 0), (205 + run(stack, 18), stack), (247, stack), (247, 0)], material="Metal", name="Stack",
-              comment="A stack with the kicker at its end.")
-    L.kicker(247 - 11.196, 3, 30, base=stack)
-    L.mine(256, count=6, step=2)
-    L.checkpoint(330)
+    L.profile([(165, 0), (165 + run(stack, 15), stack), (205, stack), (205, 0)], material="Metal", name="Stack",
+              smooth=1.5, comment="A stack with the back-flip kicker at its end.")
+    L.kicker(205 - 11.196, 3, 30, base=stack)
+    L.mine(214, count=6, step=2)
+    L.bumps(245, 2, 0.4, 8, material="Metal")
+    L.kicker(285, 2.5, 25)
+    L.mine(298, -4, count=8, step=1.5)
+    L.bumps(318, 2, 0.4, 8, material="Metal")
+    L.checkpoint(340)
     L.coin(350, 1.1)
-    L.finish(390)
-    yard(L, -10, 420, seed=19)
+    e = L.kicker(360, 2, 25)
+    L.mine(e + 6, count=4, step=1.6)
+    L.bumps(395, 2, 0.4, 8, material="Metal")
+    L.coin(418, 1.1)
+    L.finish(430)
+    yard(L, -10, 450, seed=19)
 
 
 @level(9, "Pipeline", "Pipe after pipe: stay low.")
@@ -363,33 +379,39 @@ def pipeline(L):
     L.blimp(60, y=5.5, z=20)
 
 
-@level(10, "Pinwheel Park", "Keep moving past pinwheels.")
+@level(10, "Pinwheel Park", "Pinwheels line the park.")
 def pinwheel_park(L):
-    L.ground(-20, 1040)
-    L.coin(25, 1.1, count=2, step=(3, 0))
-    L.hill(50, 4, 15, 15, 15, name="Hill")
-    L.checkpoint(110)
-    L.kicker(140, 3, 30)
-    L.checkpoint(220)
-    L.chain(240)
-    L.coin(260, 1.1)
-    L.hill(290, 12, 20, 30, 20, name="Hill")
-    L.coin(340, 13.1)
-    L.spinner(340, z=6, y=12)
-    L.checkpoint(440)
-    L.bumps(460, 3, 0.5, 14)
+    L.ground(-20, 1000)
+    L.coin(20, 1.1, count=2, step=(3, 0))
+    L.bumps(35, 3, 0.5, 10)
+    L.hill(80, 4, 15, 15, 15, name="Hill")
+    L.coin(102, 5.1)
+    L.checkpoint(140)
+    L.chain(150)
+    L.table(170, 2, 15, 10, 15)
+    L.hill(215, 12, 20, 30, 20, name="Hill")
+    L.coin(263, 13.1)
+    L.checkpoint(330)
+    L.bumps(340, 3, 0.5, 12)
+    high = 4
+    L.profile([(395, 0), (395 + run(high, 20), high), (440, high), (440, 0)], name="Tower", smooth=1.5,
+              comment="A tower with the front-flip kicker at its end, 7 m up.")
+    L.kicker(440 - 11.196, 3, 30, base=high)
+    L.bumps(478, 3, 0.5, 10)
+    L.checkpoint(525)
     L.hill(540, 7, 18, 24, 18, name="Hill")
-    L.spinner(580, z=6, y=7)
-    L.coin(640, 1.1)
-    L.checkpoint(680)
-    L.kicker(710, 2.5, 25)
-    L.checkpoint(800)
-    L.valley(820, 5, 15, 25, 15, name="Valley")
-    L.hill(900, 6, 16, 20, 16, name="Hill")
-    L.finish(990)
-    meadow(L, -10, 1020, seed=29)
-    for x in (60, 180, 470, 760):
-        L.spinner(x, z=9 + (x % 4))
+    L.coin(573, 8.1)
+    L.valley(625, 5, 15, 25, 15, name="Valley")
+    L.checkpoint(705)
+    L.bumps(715, 3, 0.5, 10)
+    L.table(760, 3, 20, 25, 20)
+    L.hill(820, 6, 16, 20, 16, name="Hill")
+    L.coin(895, 1.1)
+    L.bumps(905, 2, 0.4, 8)
+    L.finish(950)
+    meadow(L, -10, 980, seed=29)
+    for x in (10, 60, 130, 190, 300, 360, 470, 560, 690, 780, 870, 940):
+        L.spinner(x, z=6 + (x % 5))
 
 
 @level(11, "Ridge Run", "Ride the ridges' teeth.")
@@ -423,75 +445,102 @@ def ridge_run(L):
     L.spinner(90, z=10)
 
 
-@level(12, "Ball Pit", "Three coins crest the table.")
+@level(12, "Ball Pit", "Back flip between the ball pits.")
 def ball_pit(L):
-    L.ground(-20, 420)
-    L.coin(18, 1.1, count=4)
-    L.ball_pit(45, z=7)
-    L.checkpoint(60)
-    L.table(80, 1.5, 15, 10, 15)
-    L.coin(88, 3.2, count=3)
-    L.checkpoint(140)
-    L.kicker(165, 3, 30)
-    L.checkpoint(250)
-    L.coin(270, 1.1, count=3)
-    L.finish(320)
-    meadow(L, -10, 400, seed=37)
+    L.ground(-20, 380)
+    L.coin(15, 1.1, count=4)
+    L.ball_pit(30, z=7)
+    L.bumps(30, 2, 0.4, 8)
+    L.table(60, 1.5, 15, 10, 15)
+    L.coin(67, 2.6, count=3)
+    L.checkpoint(95)
+    dock = 0.8
+    L.profile([(105, 0), (105 + run(dock, 15), dock), (145, dock), (145, 0)], name="Dock", smooth=1.5,
+              comment="A dock with the back-flip kicker at its end.")
+    L.kicker(145 - 11.196, 3, 30, base=dock)
+    L.landing(162, 3.8, 28, deck=6, name="Landing")
+    L.ball_pit(150, z=8)
+    L.bumps(185, 3, 0.5, 10)
+    L.checkpoint(230)
+    L.coin(240, 1.1, count=3)
+    L.hill(255, 3, 14, 8, 14, name="Hill")
+    L.ball_pit(270, z=9)
+    L.bumps(300, 2, 0.4, 8)
+    L.coin(322, 1.1, count=2, step=(3, 0))
+    L.finish(340)
+    meadow(L, -10, 370, seed=37)
 
 
-@level(13, "Switch Valley", "Roll slowly onto the switch.")
+@level(13, "Switch Valley", "The switch lies in the valley.")
 def switch_valley(L):
-    L.ground(-20, 1020)
-    L.table(40, 2, 15, 15, 15)
-    L.checkpoint(100)
-    L.kicker(130, 3, 30)
-    L.checkpoint(210)
-    L.profile([(230, 0), (252, 8), (290, 8), (290 + run(8, 30), 0)], name="Hill")
-    L.dip([(303.9, 0), (303.9 + run(6, 30), -6), (340, -6), (340 + run(6, 18), 0)], name="Valley",
-          comment="The valley: the switch lies on its floor.")
-    L.switch(318, -6, barrier_x=336, barrier_y=-6)
-    L.checkpoint(380)
-    L.speed_zone(400, 12)
-    L.table(450, 3, 20, 25, 20)
-    L.checkpoint(540)
-    L.bumps(560, 3, 0.5, 14)
-    L.hill(640, 6, 16, 20, 16, name="Hill")
-    L.checkpoint(760)
-    L.kicker(790, 2.5, 25)
-    L.hill(870, 10, 20, 20, 18, name="Hill")
-    L.finish(960)
-    meadow(L, -10, 1000, seed=41)
+    L.ground(-20, 980)
+    L.table(30, 2, 15, 15, 15)
+    L.bumps(75, 3, 0.5, 10)
+    L.checkpoint(120)
+    L.hill(130, 6, 16, 12, 16, name="Hill")
+    L.dip([(200, 0), (200 + run(6, 12), -6), (260, -6), (260 + run(6, 15), 0)], name="Valley",
+          comment="The valley: a long gentle way down to the switch on its floor, and the barrier after it.")
+    L.switch(236, -6, barrier_x=251, barrier_y=-6)
+    L.checkpoint(300)
+    L.table(310, 3, 20, 25, 20)
+    L.hill(370, 10, 20, 20, 18, name="Hill")
+    L.checkpoint(465)
+    L.bumps(475, 3, 0.5, 10)
+    high = 4
+    L.profile([(512, 0), (512 + run(high, 20), high), (555, high), (555, 0)], name="Tower", smooth=1.5,
+              comment="A tower with the front-flip kicker at its end, 7 m up.")
+    L.kicker(555 - 11.196, 3, 30, base=high)
+    L.bumps(593, 3, 0.5, 10)
+    L.checkpoint(640)
+    L.valley(650, 5, 15, 25, 15, name="Valley")
+    L.hill(728, 8, 18, 20, 16, name="Hill")
+    L.bumps(815, 4, 0.5, 12)
+    L.table(880, 2, 15, 10, 15)
+    L.finish(935)
+    meadow(L, -10, 960, seed=41)
     L.fan(180, z=7)
     L.fan(490, z=7)
 
 
-@level(14, "Water Works", "Flip before the ponds.")
+@level(14, "Water Works", "Flip between the ponds.")
 def water_works(L):
-    L.ground(-20, 1060)
-    L.coin(25, 1.1, count=3, step=(3, 0))
-    L.checkpoint(60)
-    L.kicker(90, 3, 30)
-    L.dip([(140, 0), (140 + run(2.5, 10), -2.5), (175, -2.5), (175 + run(2.5, 10), 0)], name="Dip")
-    L.water(160, z=7)
-    L.checkpoint(220)
-    L.table(240, 2, 15, 15, 15)
-    L.coin(255, 3.75)
-    L.speed_zone(300, 12)
-    L.checkpoint(350)
-    L.kicker(380, 3, 30)
-    L.dip([(430, 0), (430 + run(2.5, 10), -2.5), (465, -2.5), (465 + run(2.5, 10), 0)], name="Dip")
-    L.water(450, z=7)
-    L.buoy(470, z=5)
-    L.checkpoint(520)
-    L.table(550, 3, 20, 20, 20)
-    L.coin(580, 4.1)
-    L.checkpoint(640)
-    L.hill(660, 10, 20, 25, 18, name="Hill")
-    L.bumps(760, 3, 0.5, 14)
-    L.valley(820, 4, 14, 20, 14, name="Valley")
-    L.hill(900, 6, 16, 30, 16, name="Hill")
-    L.finish(1000)
-    meadow(L, -10, 1040, seed=43)
+    L.ground(-20, 1000)
+    L.coin(20, 1.1, count=3, step=(3, 0))
+    L.bumps(35, 3, 0.5, 10)
+    L.valley(80, 2.5, 10, 25, 10, name="Pond")
+    L.water(107, z=7)
+    L.coin(107, -1.4)
+    L.checkpoint(150)
+    dock = 0.8
+    L.profile([(160, 0), (160 + run(dock, 15), dock), (200, dock), (200, 0)], name="Dock", smooth=1.5,
+              comment="A dock with the back-flip kicker at its end.")
+    L.kicker(200 - 11.196, 3, 30, base=dock)
+    L.landing(217, 3.8, 28, deck=6, name="Landing")
+    L.bumps(240, 3, 0.5, 10)
+    L.checkpoint(285)
+    L.table(295, 2, 15, 15, 15)
+    L.coin(310, 3.1)
+    L.valley(345, 3, 12, 25, 12, name="Pond")
+    L.water(372, z=7)
+    L.buoy(378, z=4.5)
+    L.hill(415, 8, 18, 20, 16, name="Hill")
+    L.checkpoint(505)
+    L.bumps(515, 3, 0.5, 10)
+    high = 4
+    L.profile([(560, 0), (560 + run(high, 20), high), (605, high), (605, 0)], name="Tower", smooth=1.5,
+              comment="A tower with the front-flip kicker at its end, 7 m up.")
+    L.kicker(605 - 11.196, 3, 30, base=high)
+    L.bumps(643, 3, 0.5, 10)
+    L.checkpoint(690)
+    L.valley(700, 4, 14, 25, 14, name="Pond")
+    L.water(728, z=7)
+    L.coin(728, -2.9)
+    L.table(775, 3, 20, 20, 20)
+    L.hill(830, 6, 16, 20, 16, name="Hill")
+    L.bumps(900, 3, 0.5, 10)
+    L.coin(940, 1.1)
+    L.finish(960)
+    meadow(L, -10, 990, seed=43)
 
 
 @level(15, "Stunt Arena", "Big kickers: lean early.")
@@ -691,7 +740,7 @@ def high_deck(L):
     up = run(top, 20)
     L.profile([(x, 0), (x + up, top), (x + up + 40, top)], name="Deck", bottom=0,
               comment="A deck at the respawn height of this level's first checkpoint, ending in its kicker.")
-    L.checkpoint(x + up + 20, top,
+    L.checkpoint(x + up + 8, top,
                  comment="Checkpoint 0 on the deck: a continue after it drops the bike 5 cm onto the deck.")
     lip = L.kicker(x + up + 40, 2, 25, base=top)
     L.profile([(lip, 0), (lip, top)], name="DeckWall", bottom=0)
@@ -1094,10 +1143,6 @@ def script_time(index, required=True):
 
 # ------------------------------------------------------------------ rules --
 
-# Indexes whose tracks predate the flat-stretch and length rules; each leaves
-# this set when its track is rebuilt to them (every other rule holds for all).
-PENDING = {7, 8, 10, 12, 13, 14}
-
 FLAT_MAX = 40.0  # the longest flat stretch with nothing to ride
 UNTIMED_LENGTH = (250.0, 450.0)  # an untimed level's finish, metres from the start
 PROPS_DIR = os.path.join(TOP, "content", "Props")
@@ -1208,7 +1253,7 @@ def check(index, L, node):
         fail(f"checkpoint {len(xs) - 1} at x = {xs[-1]} is not before the finish at {L.finish_x}")
     secs = OBJECTIVES[index][1]
     lo, hi = UNTIMED_LENGTH
-    if not secs and not lo <= L.finish_x <= hi and index not in PENDING:
+    if not secs and not lo <= L.finish_x <= hi:
         fail(f"an untimed level {L.finish_x:g} m long, not {lo:g} to {hi:g} m")
 
     ground = Surface(track)
@@ -1260,7 +1305,7 @@ def check(index, L, node):
     step = 0.5
     run_from, prev = 0.0, ground.top(0.0)
     x = step
-    while x <= L.finish_x + 1e-6 and index not in PENDING:
+    while x <= L.finish_x + 1e-6:
         y = ground.top(x)
         flat = y is not None and prev is not None and abs(y - prev) < 1e-4
         if not flat or any(a <= x <= b for a, b in busy):
@@ -1273,6 +1318,29 @@ def check(index, L, node):
     spawner = node_has(node, "spawner")
     if spawner:
         fail(f"a ball spawner at {spawner} (keep spawners on the props level)")
+
+
+def check_hand_made(index=0):
+    """Checks the hand-made level file against the same rules."""
+    path = os.path.join(TOP, "content", "Levels", f"Level_{index}.json")
+    with open(path) as f:
+        node = json.load(f)
+
+    class Described:
+        title = FIRST_TITLE
+        coins = 0
+        checkpoints = 0
+        finish_x = None
+
+    L = Described()
+    for n, _ in walk(node["children"][0]):
+        if n.get("template") == "Props/Coin":
+            L.coins += n.get("repeat", {}).get("count", 1)
+        elif n.get("tag") == "CheckPoint":
+            L.checkpoints += 1
+        elif n.get("tag") == "FinishTrigger":
+            L.finish_x = n["position"][0]
+    check(index, L, node)
 
 
 def medal_times(t):
@@ -1320,6 +1388,8 @@ def main(argv):
         argv = argv[2:]
         os.makedirs(out, exist_ok=True)
     wanted = [int(a) for a in argv] or sorted(LEVELS)
+    if not argv:
+        check_hand_made()
     for index in wanted:
         if index not in LEVELS:
             raise SystemExit(f"build_levels.py: no level index {index}")
