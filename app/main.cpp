@@ -14,6 +14,7 @@
 #include "engine/core/files.h"
 #include "engine/core/log.h"
 #include "engine/store/settings.h"
+#include "engine/ui/ui.h"
 #include "game/game.h"
 
 int main(int argc, char** argv) {
@@ -61,6 +62,8 @@ int main(int argc, char** argv) {
   Settings& st = settings();
   st.open(opts->dataDir.empty() ? defaultDataDir() : opts->dataDir);
 
+  // A run that draws text: its glyphs are made while the GL context starts.
+  if (!opts->headless || opts->render || !opts->overview.empty()) ui::prepareText();
   app::Platform platform;
   if (!platform.init(*opts, error)) {
     std::fprintf(stderr, "ridgeflip: %s\n", error.c_str());

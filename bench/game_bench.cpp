@@ -16,6 +16,11 @@
 //                      (a mesh each, no hooks, no collider) added to the level;
 //                      vs_plain, its frame time over the plain ride's, the two
 //                      rides taking turns in the same run.
+//   BM_GameplayFrameGhost  the same ride with ghosts on: the run recorded as
+//                      the game records it and a stored ghost of the level
+//                      riding along (the other rows have both off); vs_plain
+//                      as above; ghost_kb_100s, the stored size of that ghost
+//                      scaled to 100 s.
 //   BM_SceneLoad/cold  loading "GamePlay 1" with that level and running the
 //                      first frame, which builds the level: its file is read
 //                      and parsed again (the first load of a run).
@@ -27,6 +32,7 @@
 #include <algorithm>
 #include <chrono>
 #include <string>
+#include <vector>
 
 #include "engine/audio/audio.h"
 #include "engine/automation/script.h"
@@ -39,10 +45,13 @@
 #include "engine/physics/physics.h"
 #include "engine/render/render.h"
 #include "engine/sdk/sdk.h"
+#include "engine/store/blobs.h"
 #include "engine/store/settings.h"
 #include "engine/ui/ui.h"
 #include "game/game.h"
+#include "game/play/ghost.h"
 #include "game/play/keys.h"
+#include "game/play/run_clock.h"
 
 namespace {
 
@@ -215,6 +224,7 @@ void rideCounters(benchmark::State& state, const RideTimes& t, size_t objects, i
 
 void BM_GameplayFrame(benchmark::State& state) {
   startGame();
+  rf::game::RunClock::ghosts = false;
   size_t objects = 0;
   const int level = busiestLevel(&objects);
   startRide(level);
@@ -288,6 +298,77 @@ void BM_GameplayFrameInert(benchmark::State& state) {
   rf::Engine::get().reset();
 }
 BENCHMARK(BM_GameplayFrameInert)->Arg(4000)->Unit(benchmark::kMicrosecond);
+
+// Stores a ghost of a ride of the level: the bike's poses after every frame
+// of kRideFrames at full throttle (a little longer than a ride at 50 samples
+// a second, so it rides along all the time). Returns its size in bytes
+// scaled to 100 s.
+std::size_t storeRideGhost(int level) {
+  startRide(level);
+  rf::Object* bike = rf::Engine::get().find("Ready_Trials_Bike0(Clone)");
+  std::vector<rf::Object*> objects;
+  rf::game::GhostWriter writer(rf::game::ghostPartsOf(bike, objects));
+  std::vector<rf::game::GhostPose> poses(objects.size());
+  for (int i = 0; i < kRideFrames; ++i) {
+    rf::Engine::get().frame(kFrame);
+    rf::game::samplePoses(objects, poses.data());
+    writer.add(poses.data());
+  }
+  rf::input::injectKey(rf::Key::Right, false);
+  rf::game::storeGhost(level + 1, writer);
+  return writer.finish(level + 1, 0).size() * 5000 / static_cast<std::size_t>(writer.samples());
+}
+
+void BM_GameplayFrameGhost(benchmark::State& state) {
+  startGame();
+  size_t objects = 0;
+  const int level = busiestLevel(&objects);
+  rf::settings().blobs().clear();
+  rf::game::RunClock::ghosts = true;
+  state.counters["ghost_kb_100s"] = static_cast<double>(storeRideGhost(level)) / 1000;
+  RideTimes plain, with;
+  // A whole ride without ghosts (outside the timing) after each ride with
+  // them, so that both see the same machine.
+  auto plainRide = [&] {
+    rf::game::RunClock::ghosts = false;
+    startRide(level);
+    const float from = bikeX();
+    for (int i = 0; i < kRideFrames; ++i) timedFrame(plain);
+    plain.travelled += bikeX() - from;
+    ++plain.rides;
+    rf::input::injectKey(rf::Key::Right, false);
+    rf::game::RunClock::ghosts = true;
+  };
+  startRide(level);
+  bool rode = rf::Engine::get().findAny("Ghost") != nullptr;
+  float from = bikeX();
+  int n = 0;
+  for (auto _ : state) {
+    if (++n % kRideFrames == 0) {
+      state.PauseTiming();
+      with.travelled += bikeX() - from;
+      ++with.rides;
+      rf::input::injectKey(rf::Key::Right, false);
+      plainRide();
+      startRide(level);
+      rode = rode && rf::Engine::get().findAny("Ghost") != nullptr;
+      from = bikeX();
+      state.ResumeTiming();
+    }
+    timedFrame(with);
+  }
+  with.travelled += bikeX() - from;
+  ++with.rides;
+  rf::input::injectKey(rf::Key::Right, false);
+  if (plain.count == 0) plainRide();
+  if (!rode) rf::log::error("benchmark: no ghost rode along");
+  rideCounters(state, with, objects, level);
+  state.counters["vs_plain"] = with.frameUs() / plain.frameUs();
+  state.counters["plain_us"] = plain.frameUs();
+  rf::Engine::get().reset();
+  rf::game::RunClock::ghosts = true;
+}
+BENCHMARK(BM_GameplayFrameGhost)->Unit(benchmark::kMicrosecond);
 
 void BM_SceneLoad(benchmark::State& state, bool cold) {
   startGame();

@@ -1,8 +1,8 @@
 // The stored settings: an in-memory map, plus a background writer that copies
 // changes to SQLite.
 //
-// On disk: one table, settings(key TEXT PRIMARY KEY, type INTEGER, ival
-// INTEGER, fval REAL, sval TEXT). type is 1 (int, in ival), 2 (float) or 3
+// On disk: settings(key TEXT PRIMARY KEY, type INTEGER, ival INTEGER, fval
+// REAL, sval TEXT), next to the blobs table of blobs.h. type is 1 (int, in ival), 2 (float) or 3
 // (string, in sval). A float is stored as the double of its value in fval and,
 // because SQLite turns -0.0 into 0 and NaN into NULL, also as its 32-bit
 // pattern in ival; on load fval decides the value and the pattern only restores
@@ -34,6 +34,7 @@
 
 #include "engine/core/files.h"
 #include "engine/core/log.h"
+#include "engine/store/blobs.h"
 
 namespace fs = std::filesystem;
 
@@ -442,6 +443,7 @@ struct Settings::Db {
   std::string path;
   Stmt upsert, erase, eraseAll;
   bool failing = false;  // the last batch could not be written
+  BlobStore::Map blobs;  // read at open, for Settings to take
 
   ~Db() {
     upsert.finalize();
@@ -460,6 +462,7 @@ struct Settings::Db {
     // are moved aside as they are.
     sqlite3_db_config(db->conn, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 1, nullptr);
     if (Result r = loadAll(db->conn, path, true, out); r.outcome != Outcome::Ok) return r;
+    if ((rc = BlobStore::load(db->conn, true, &db->blobs)) != SQLITE_OK) return sqliteFailure(db->conn, rc);
     sqlite3_db_config(db->conn, SQLITE_DBCONFIG_NO_CKPT_ON_CLOSE, 0, nullptr);
     if ((rc = db->upsert.prepare(db->conn,
                                  "INSERT OR REPLACE INTO settings(key, type, ival, fval, sval) "
@@ -526,11 +529,12 @@ struct Settings::Db {
 
   // One transaction for the whole batch; nothing is written if any part fails.
   // Returns SQLITE_OK or the code of the statement that failed.
-  int write(const Changes& changes, bool deleteAll, std::string* error) {
+  int write(const Changes& changes, bool deleteAll, const BlobStore::Batch& blobs, std::string* error) {
     int rc = sqlite3_exec(conn, "BEGIN IMMEDIATE", nullptr, nullptr, nullptr);
     if (rc == SQLITE_OK && deleteAll) rc = step(eraseAll.get());
     for (auto it = changes.begin(); rc == SQLITE_OK && it != changes.end(); ++it)
       rc = put(it->first, it->second);
+    if (rc == SQLITE_OK) rc = BlobStore::write(conn, blobs);
     if (rc == SQLITE_OK) rc = sqlite3_exec(conn, "COMMIT", nullptr, nullptr, nullptr);
     if (rc == SQLITE_OK) return rc;
     *error = sqlite3_errmsg(conn);
@@ -539,7 +543,7 @@ struct Settings::Db {
   }
 };
 
-Settings::Settings() = default;
+Settings::Settings() : blobs_(std::make_unique<BlobStore>()) {}
 Settings::~Settings() {
   close();
 }
@@ -606,6 +610,7 @@ void Settings::deleteKey(const std::string& key) {
 void Settings::deleteAll() {
   std::lock_guard lock(mutex_);
   values_.clear();
+  blobs_->clear();
   if (!tracking_) return;
   pending_.clear();
   pendingDeleteAll_ = true;
@@ -681,7 +686,11 @@ bool Settings::open(const std::string& directory) {
     if (db || deferred)
       for (const auto& [key, value] : values_) pending_.insert_or_assign(key, value);
     for (auto& [key, value] : loaded) values_.try_emplace(key, std::move(value));
-    if (!db && !deferred) return false;
+    if (db) blobs_->merge(std::move(db->blobs));
+    if (!db && !deferred) {
+      blobs_->dropPending();
+      return false;
+    }
     tracking_ = true;
     stop_ = false;
     path_ = db ? path : "";
@@ -717,10 +726,13 @@ void Settings::reconnect() {
       pending_.clear();
       pendingDeleteAll_ = false;
       for (const auto& [key, value] : values_) pending_.emplace(key, value);
+      blobs_->take();
+      blobs_->putBack(blobs_->all());
     } else if (!pendingDeleteAll_) {
       for (auto& [key, value] : loaded)
         if (!pending_.contains(key)) values_.try_emplace(key, std::move(value));
     }
+    blobs_->merge(std::move(db->blobs));
     path_ = path;
   }
   db_ = std::move(db);
@@ -744,14 +756,16 @@ bool Settings::writePending() {
   if (!db_) return retryPath_.empty();
   Changes batch;
   bool deleteAll;
+  BlobStore::Batch blobBatch;
   {
     std::lock_guard lock(mutex_);
-    if (pending_.empty() && !pendingDeleteAll_) return true;
+    blobBatch = blobs_->take();
+    if (pending_.empty() && !pendingDeleteAll_ && blobBatch.empty()) return true;
     batch.swap(pending_);
     deleteAll = std::exchange(pendingDeleteAll_, false);
   }
   std::string error;
-  int rc = db_->write(batch, deleteAll, &error);
+  int rc = db_->write(batch, deleteAll, blobBatch, &error);
   if (rc != SQLITE_OK && isCorruptCode(rc)) {
     if (!replaceDatabase(error)) return true;  // memory only now: nothing is left to write
     // The fresh database gets every setting, which covers this batch.
@@ -761,9 +775,11 @@ bool Settings::writePending() {
       for (const auto& [key, value] : values_) batch.emplace(key, value);
       pending_.clear();
       pendingDeleteAll_ = false;
+      blobs_->take();
+      blobBatch = blobs_->all();
     }
     deleteAll = false;
-    rc = db_->write(batch, false, &error);
+    rc = db_->write(batch, false, blobBatch, &error);
   }
   if (rc == SQLITE_OK) {
     if (db_->failing) log::info("settings are saved again to " + db_->path);
@@ -780,6 +796,7 @@ bool Settings::writePending() {
     for (auto& [key, value] : batch) pending_.try_emplace(key, std::move(value));
     pendingDeleteAll_ = deleteAll;
   }
+  blobs_->putBack(std::move(blobBatch));
   return false;
 }
 
@@ -815,6 +832,7 @@ void Settings::stopTracking() {
   tracking_ = false;
   pending_.clear();
   pendingDeleteAll_ = false;
+  blobs_->dropPending();
   path_.clear();
 }
 

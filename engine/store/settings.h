@@ -32,6 +32,8 @@
 
 namespace rf {
 
+class BlobStore;
+
 class Settings {
  public:
   Settings();
@@ -66,6 +68,8 @@ class Settings {
   bool persistent() const;
   // Path of the database file while persistent, else empty.
   std::string databasePath() const;
+  // The blobs kept in the same database (blobs.h); deleteAll() clears them.
+  BlobStore& blobs() { return *blobs_; }
 
   using Value = std::variant<int, float, std::string>;
 
@@ -96,6 +100,8 @@ class Settings {
   bool stop_ = false;
   std::condition_variable wake_;
   std::string path_;
+
+  std::unique_ptr<BlobStore> blobs_;  // its own lock, taken after mutex_
 
   std::mutex ioMutex_;  // one writer at a time; held across a whole batch
   std::unique_ptr<Db> db_;

@@ -4,6 +4,8 @@
 #include "engine/core/files.h"
 #include "engine/core/template.h"
 #include "engine/input/input.h"
+#include "engine/render/render.h"
+#include "engine/ui/font.h"
 #include "engine/ui/internal.h"
 
 namespace rf {
@@ -223,6 +225,11 @@ void install() {
   installed = true;
   input::addFrameListener([] { processPointers(); });
   installAutomation();
+  if (render::hasContext()) prepareText();
+}
+
+void prepareText() {
+  font::bakeAhead();
 }
 
 }  // namespace ui

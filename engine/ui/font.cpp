@@ -3,6 +3,14 @@
 #define STB_TRUETYPE_IMPLEMENTATION
 #include <stb/stb_truetype.h>
 
+#include <algorithm>
+#include <atomic>
+#include <condition_variable>
+#include <cstdlib>
+#include <deque>
+#include <iterator>
+#include <mutex>
+#include <thread>
 #include <unordered_map>
 
 #include "engine/core/files.h"
@@ -38,9 +46,10 @@ struct Fonts {
   }
 };
 
+// Never destroyed: the threads that bake ahead may outlive main().
 Fonts& fonts() {
-  static Fonts f;
-  return f;
+  static Fonts* f = new Fonts();
+  return *f;
 }
 
 bool load(Font& f) {
@@ -67,6 +76,70 @@ Font* face(font::FontId id) {
   if (load(fs.faces[id])) return &fs.faces[id];
   if (id != font::kRegular && load(fs.faces[font::kRegular])) return &fs.faces[font::kRegular];
   return nullptr;
+}
+
+// A glyph's signed-distance bitmap at kBakeEm and its box.
+struct Sdf {
+  std::vector<unsigned char> px;
+  int w = 0, h = 0, xoff = 0, yoff = 0;
+};
+
+Sdf makeSdf(const Font& f, int glyph) {
+  Sdf s;
+  const float scale = stbtt_ScaleForMappingEmToPixels(&f.info, font::kBakeEm);
+  unsigned char* px = stbtt_GetGlyphSDF(&f.info, scale, glyph, font::kPadding, 128, 128.0f / font::kPadding,
+                                        &s.w, &s.h, &s.xoff, &s.yoff);
+  if (px && s.w > 0 && s.h > 0) s.px.assign(px, px + static_cast<size_t>(s.w) * static_cast<size_t>(s.h));
+  if (px) stbtt_FreeSDF(px, nullptr);
+  return s;
+}
+
+uint64_t keyOf(font::FontId id, int glyph) {
+  return (static_cast<uint64_t>(id) << 32) | static_cast<uint32_t>(glyph);
+}
+
+// Printable ASCII in both faces, made ahead on worker threads so that the
+// first frame's text does not wait for its glyphs to be made one by one. A
+// glyph is made once, by whichever thread claims it first; the main thread
+// makes the ones it needs that nobody has started and waits for the others.
+struct Ahead {
+  struct Slot {
+    const Font* font = nullptr;
+    int glyph = 0;
+    std::atomic<int> state{0};  // 0 free, 1 being made, 2 made
+    Sdf sdf;
+  };
+  std::deque<Slot> slots;                     // fixed before the workers start
+  std::unordered_map<uint64_t, Slot*> byKey;  // the same
+  std::mutex lock;
+  std::condition_variable made;
+  bool started = false;
+
+  // Makes the slot's bitmap unless another thread has claimed it.
+  bool claim(Slot& s) {
+    int free = 0;
+    if (!s.state.compare_exchange_strong(free, 1)) return false;
+    Sdf sdf = makeSdf(*s.font, s.glyph);
+    {
+      std::lock_guard<std::mutex> l(lock);
+      s.sdf = std::move(sdf);
+      s.state.store(2);
+    }
+    made.notify_all();
+    return true;
+  }
+  const Sdf& take(Slot& s) {
+    if (!claim(s)) {
+      std::unique_lock<std::mutex> l(lock);
+      made.wait(l, [&] { return s.state.load() == 2; });
+    }
+    return s.sdf;
+  }
+};
+
+Ahead& ahead() {
+  static Ahead* a = new Ahead();
+  return *a;
 }
 
 // UTF-8 to code points; a malformed byte reads as U+FFFD.
@@ -210,37 +283,61 @@ Layout layout(const std::string& text, FontId id, float fontSize, float lineSpac
   return out;
 }
 
+void bakeAhead() {
+  Ahead& a = ahead();
+  if (a.started) return;
+  a.started = true;
+  for (FontId id : {kRegular, kBold}) {
+    const Font* f = face(id);  // loaded here, before any worker reads it
+    if (!f) continue;
+    for (int c = 0x20; c < 0x7f; ++c) {
+      const int glyph = stbtt_FindGlyphIndex(&f->info, c);
+      if (a.byKey.count(keyOf(id, glyph))) continue;
+      Ahead::Slot& s = a.slots.emplace_back();
+      s.font = f;
+      s.glyph = glyph;
+      a.byKey[keyOf(id, glyph)] = &s;
+    }
+  }
+  const unsigned cores = std::thread::hardware_concurrency();
+  const unsigned workers = std::clamp(cores > 1 ? cores - 1 : 1u, 1u, 3u);
+  for (unsigned w = 0; w < workers; ++w)
+    std::thread([&a] {
+      for (Ahead::Slot& s : a.slots) a.claim(s);
+    }).detach();
+}
+
 const AtlasGlyph* bake(FontId id, int glyph) {
   Fonts& fs = fonts();
-  uint64_t key = (static_cast<uint64_t>(id) << 32) | static_cast<uint32_t>(glyph);
+  const uint64_t key = keyOf(id, glyph);
   if (auto it = fs.glyphs.find(key); it != fs.glyphs.end()) return &it->second;
   Font* f = face(id);
   if (!f) return nullptr;
-  AtlasGlyph a;
-  int w = 0, h = 0, xoff = 0, yoff = 0;
-  float scale = stbtt_ScaleForMappingEmToPixels(&f->info, kBakeEm);
-  unsigned char* sdf =
-      stbtt_GetGlyphSDF(&f->info, scale, glyph, kPadding, 128, 128.0f / kPadding, &w, &h, &xoff, &yoff);
-  if (sdf && w > 0 && h > 0) {
+  Sdf own;
+  const Sdf* sdf = &own;
+  Ahead& a = ahead();
+  if (auto it = a.byKey.find(key); it != a.byKey.end())
+    sdf = &a.take(*it->second);
+  else
+    own = makeSdf(*f, glyph);
+  AtlasGlyph g;
+  const int w = sdf->w, h = sdf->h;
+  if (!sdf->px.empty()) {
     if (fs.penX + w + 1 > kAtlasSize) {
       fs.penX = 1;
       fs.penY += fs.shelf + 1;
       fs.shelf = 0;
     }
-    if (fs.penY + h + 1 > kAtlasSize) {
-      stbtt_FreeSDF(sdf, nullptr);
-      return nullptr;
-    }
+    if (fs.penY + h + 1 > kAtlasSize) return nullptr;
     for (int row = 0; row < h; ++row)
-      std::copy(sdf + row * w, sdf + row * w + w,
+      std::copy(sdf->px.begin() + row * w, sdf->px.begin() + row * w + w,
                 fs.atlas.begin() + static_cast<long>((fs.penY + row) * kAtlasSize + fs.penX));
-    a = {false, fs.penX, fs.penY, w, h, static_cast<float>(xoff), static_cast<float>(yoff)};
+    g = {false, fs.penX, fs.penY, w, h, static_cast<float>(sdf->xoff), static_cast<float>(sdf->yoff)};
     fs.penX += w + 1;
     fs.shelf = std::max(fs.shelf, h);
     ++fs.version;
   }
-  if (sdf) stbtt_FreeSDF(sdf, nullptr);
-  return &(fs.glyphs[key] = a);
+  return &(fs.glyphs[key] = g);
 }
 
 const std::vector<uint8_t>& atlasPixels() {

@@ -45,6 +45,9 @@ struct AtlasGlyph {
   float xoff = 0, yoff = 0;
 };
 
+// Starts making printable ASCII of both faces on worker threads (once; the
+// UI calls it when text is going to be drawn).
+void bakeAhead();
 // Bakes a glyph into the atlas if it is not there yet. nullptr when the atlas
 // is full (resetAtlas() and lay out again).
 const AtlasGlyph* bake(FontId font, int glyph);

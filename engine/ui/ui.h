@@ -365,14 +365,20 @@ void registerComponents();
 
 // Everything the app needs: registerComponents(), input::install(), the
 // pointer step after input's beginFrame, and the automation hooks press,
-// hold, release and textOf. Safe to call more than once.
+// hold, release and textOf. Safe to call more than once. With a GL context
+// attached it also calls prepareText().
 void install();
+// Starts making the glyphs of printable text (both faces) on worker threads,
+// once, so that the first frame's text finds them made: call it as soon as a
+// run is known to draw (before the GL context's slow start-up).
+void prepareText();
 
 // Draws every canvas into the current GL framebuffer of `width` x `height`
 // pixels (the render overlay calls this after the 3D pass). Needs a current
 // GLES 3.0 context.
 void drawOverlay(int width, int height);
-// Frees the GL objects (before the context goes away).
+// Frees the UI's GL objects now; render::detachContext() does it by itself
+// before a context goes, and the next draw makes them again.
 void releaseGl();
 
 // The canvas area on a screen of `screen` pixels (the whole screen). x, y,

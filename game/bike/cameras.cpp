@@ -3,7 +3,6 @@
 #include "game/bike/cameras.h"
 
 #include <algorithm>
-
 #include <cmath>
 #include <cstdint>
 #include <string>
@@ -35,11 +34,22 @@ void MyCameraFollow::start() {
   if (Crashbike* cb = Crash_bikeInstance.get()) target = cb->FindCameraTargetReference();
 }
 
+float MyCameraFollow::restFieldOfView(float aspect) {
+  constexpr float kWide = 16.0f / 9;
+  if (!(aspect > 0) || aspect >= kWide) return kFieldOfView;
+  const float halfTan = std::tan(kFieldOfView * 0.5f * kDeg2Rad) * kWide / aspect;
+  return 2 * std::atan(halfTan) / kDeg2Rad;
+}
+
 void MyCameraFollow::lateUpdate() {
   // The camera keeps its design-time orientation and sits 10 units in front
   // of the riding plane, a little behind and above the rider.
-  if (Object* t = target.get()) object().setPosition(t->position() + Vec3{-5, 2, -10});
+  if (Object* t = target.get()) object().setPosition(t->position() + kOffset);
   object().drawnWith = target;  // drawn, it keeps up with the target between physics steps
+  if (Camera* cam = Camera::main()) {
+    const float rest = restFieldOfView(cam->aspect());
+    if (cam->fieldOfView < rest) cam->fieldOfView = rest;
+  }
 }
 
 // --------------------------------------------------------------- CameraFollow

@@ -20,8 +20,19 @@ class CameraEvent : public Component {
   void SkipOption();
 };
 
+// The main camera: it follows the rider at a fixed offset and keeps its
+// design-time orientation, turned towards +x so the track ahead fills the
+// picture and the bike rides in its left part.
 class MyCameraFollow : public Component {
  public:
+  static constexpr Vec3 kOffset{-5, 2, -10};      // from the followed point
+  static constexpr Vec3 kEulerAngles{15, 45, 0};  // pitched down, turned towards +x
+  static constexpr float kFieldOfView = 30;       // degrees, vertical
+  // The main camera's field of view on the ground for a picture of
+  // `aspect`: 30 degrees from 16:9 on; a narrower screen (a 4:3 tablet)
+  // gets the vertical angle that keeps 16:9's horizontal one, so the bike
+  // and the track ahead stay in the picture. The air widens it by up to 16.
+  static float restFieldOfView(float aspect);
   Ref<Object> target;
   Ref<Crashbike> Crash_bikeInstance;
   void start() override;

@@ -15,6 +15,7 @@
 #include "engine/render/render.h"
 #include "engine/store/settings.h"
 #include "engine/ui/ui.h"
+#include "game/bike/cameras.h"
 #include "game/bike/sound_manager.h"
 #include "game/play/crashbike.h"
 #include "game/play/game_controller.h"
@@ -203,6 +204,7 @@ void Moto_Controller::payFlip(int& counter, const char* logText, const char* key
     flipText->setColor(Color::green());
     flipText->object().setActive(true);
   }
+  if (SoundManager* sm = SoundManager::Instance.get()) sm->AmazingSound();
   int score = keys::addCoins(st.getInt(keys::Score), 10);
   st.setInt(keys::Score, score);
   if (Text* total = gc ? gc->totalCoinsText : nullptr) total->setText(std::to_string(score));
@@ -233,13 +235,14 @@ void Moto_Controller::fieldOfView() {
     // mid-jump would queue a call every frame without end).
     if (Time::deltaTime() > 0) invoke("CameraView", 0.1f);
   } else if (Camera* cam = Camera::main()) {
-    if (cam->fieldOfView > 30) cam->fieldOfView -= 0.82f;
+    if (cam->fieldOfView > MyCameraFollow::restFieldOfView(cam->aspect())) cam->fieldOfView -= 0.82f;
   }
 }
 
 void Moto_Controller::CameraView() {
   Camera* cam = Camera::main();
-  if (inAir && cam && cam->fieldOfView <= 46) cam->fieldOfView += 0.37f;
+  if (inAir && cam && cam->fieldOfView <= MyCameraFollow::restFieldOfView(cam->aspect()) + 16)
+    cam->fieldOfView += 0.37f;
 }
 
 void Moto_Controller::keyboard() {

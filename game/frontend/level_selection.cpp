@@ -7,11 +7,13 @@
 #include "engine/audio/audio.h"
 #include "engine/core/log.h"
 #include "engine/store/settings.h"
+#include "engine/ui/ui.h"
 #include "game/ads/requests.h"
 #include "game/bike/sound_manager.h"
 #include "game/frontend/config.h"
 #include "game/frontend/menu_manager.h"
 #include "game/play/keys.h"
+#include "game/play/run_clock.h"
 
 namespace rf::game {
 
@@ -19,6 +21,52 @@ namespace rf::game {
 
 void lSelectionMenu::awake() {
   Instance = this;
+}
+
+void lSelectionMenu::onEnable() {
+  showRecords();
+}
+
+void lSelectionMenu::showRecords() {
+  static constexpr Color kMedals[] = {
+      {0.80f, 0.50f, 0.24f, 1}, {0.80f, 0.83f, 0.88f, 1}, {1.0f, 0.80f, 0.15f, 1}};
+  Settings& st = settings();
+  const int unlocked = st.getInt(keys::LevelsUnlocked);
+  for (int level = 1; level <= 30; ++level) {
+    Object* b = object().findChild("Level" + std::to_string(level));
+    if (!b) continue;
+    const std::string n = std::to_string(level);
+    const bool open = level - 1 < unlocked;
+    const bool timed = open && st.hasKey(bestTimeKey(level)) && st.getFloat(bestTimeKey(level)) > 0;
+    const int medal = open ? st.getInt(medalKey(level)) : 0;
+    Object* best = b->findChild("LevelBest" + n);
+    if (timed && !best) {
+      // Along the button's bottom edge, under the level number.
+      Text* t = ui::makeText(b, "LevelBest" + n, "", {0.5f, 0}, {0, 13}, {90, 22}, 18, Color::white());
+      t->fontStyle = FontStyle::Bold;
+      t->outlineWidth = 2;
+      t->setRaycastTarget(false);
+      best = &t->object();
+    }
+    if (best) {
+      best->setActive(timed);
+      if (timed) best->get<Text>()->setText(runTimeText(st.getFloat(bestTimeKey(level))));
+    }
+    Object* badge = b->findChild("LevelMedal" + n);
+    if (medal >= 1 && medal <= 3 && !badge) {
+      // A medal in the top right corner.
+      Image* m =
+          ui::makeImage(b, "LevelMedal" + n, {1, 1}, {-15, -15}, {24, 24}, Color::white(), Shape::Circle);
+      m->borderWidth = 2;
+      m->borderColor = {0.15f, 0.1f, 0.05f, 1};
+      m->setRaycastTarget(false);
+      badge = &m->object();
+    }
+    if (badge) {
+      badge->setActive(medal >= 1 && medal <= 3);
+      if (medal >= 1 && medal <= 3) badge->get<Image>()->setColor(kMedals[medal - 1]);
+    }
+  }
 }
 
 void lSelectionMenu::OnClick_level(int levelNo) {

@@ -30,7 +30,12 @@ class lSelectionMenu : public Component {
   void OnClick_CusomeAd3();
   void OnClick_CusomeAd4();
 
+  // Each unlocked level's best time and medal on its button ("LevelBestN",
+  // "LevelMedalN" under "LevelN"), refreshed whenever the panel is shown.
+  void showRecords();
+
   void awake() override;
+  void onEnable() override;
 
  private:
   void openCrossPromo(int button);

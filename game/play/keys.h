@@ -42,6 +42,13 @@ inline constexpr const char* KeyJump = "KeyJump";
 inline constexpr const char* PrivacyPolicy = "PrivacyPolicy";  // int 1 once consent was given
 inline constexpr const char* NetworkOffFromSplash = "Network-Off-From Splash";  // int 0/1
 inline constexpr const char* NetworkOffInGame = "Network-Off-InGame";           // int 0/1
+// float seconds: the best winning time of level number N (1..30) is
+// BestTime + N ("BestTime2" for level index 1); int: the best medal won there
+// is Medal + N (0 none, 1 bronze, 2 silver, 3 gold).
+inline constexpr const char* BestTime = "BestTime";
+inline constexpr const char* Medal = "Medal";
+inline constexpr const char* GhostOn =
+    "GhostOn";  // int 0/1, default 1: the ghost of the best run rides along
 
 // A coin balance plus `coins`, held at the largest int rather than
 // overflowing: a damaged or edited store may hold any balance.

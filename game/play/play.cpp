@@ -11,9 +11,11 @@
 #include "game/play/check_point.h"
 #include "game/play/crashbike.h"
 #include "game/play/game_controller.h"
+#include "game/play/ghost.h"
 #include "game/play/keys.h"
 #include "game/play/level_task.h"
 #include "game/play/medal_times.h"
+#include "game/play/run_clock.h"
 
 namespace rf::game {
 
@@ -53,6 +55,9 @@ void registerPlayComponents(const GameOptions& options) {
       .method("startTimeCorotine", &LevelTask::startTimeCorotine);
   Registry::add<CheckPoint>("CheckPoint");
   Registry::add<MedalTimes>("MedalTimes");
+  Registry::add<RunClock>("RunClock");
+  Registry::add<GhostRider>("GhostRider");
+  Registry::add<GhostSwitch>("GhostSwitch");
   Registry::add<Crashbike>("Crashbike")
       .method("CrashBike", &Crashbike::CrashBike)
       .method("FailedTextShow", &Crashbike::FailedTextShow)

@@ -19,6 +19,7 @@
 #include "game/frontend/look.h"
 #include "game/play/game_controller.h"
 #include "game/play/level_task.h"
+#include "game/play/run_clock.h"
 
 namespace rf::game {
 
@@ -70,6 +71,20 @@ Object* dialogBox(Object* parent, const std::string& name, Vec2 size) {
   Image* dim = makePanel(parent, name, kPanelDim);
   makeImage(&dim->object(), "Box", kCenter, {0, 0}, size, kBox, Shape::RoundedRect);
   return &dim->object();
+}
+
+// The 300 x 250 banner stands in the bottom-left corner of the panels that
+// carry one (up to 450 x 375 canvas units on a phone), and the canvas is at
+// least 1280 units wide: the fail and pause panels and the dialogs opened
+// over them move right by this much, so no part of them lies under it at
+// 16:9, 20:9 or 4:3.
+constexpr Vec2 kClearOfBanner{150, 0};
+
+// Moves a built dialog's box and everything on it (its direct children)
+// by `offset`; the dimmer stays over the whole screen.
+void shiftDialog(Object* dialog, Vec2 offset) {
+  for (Object* child : dialog->children())
+    if (auto* rt = child->get<RectTransform>()) rt->setAnchoredPosition(rt->anchoredPosition() + offset);
 }
 
 // One line about the track of each level number 1..30.
@@ -168,11 +183,11 @@ GameController* buildWorld(LevelTask*& lt) {
   gc->Animated_Camera = intro;
 
   Object* mainCam = e.create("Main_Camera");
-  mainCam->setEulerAngles({9, 29, 0});
+  mainCam->setEulerAngles(MyCameraFollow::kEulerAngles);
   Object* rig = e.create("CameraRig", mainCam);
   rig->tag = "MainCamera";
   auto* cam = rig->add<Camera>();
-  cam->fieldOfView = 30;
+  cam->fieldOfView = MyCameraFollow::kFieldOfView;
   cam->setEnabled(false);
   auto* follow = mainCam->add<MyCameraFollow>();
   follow->setEnabled(false);
@@ -212,6 +227,10 @@ void buildHud(Object* play, GameController* gc, LevelTask* lt) {
   gc->scoreText = makeText(play, "scoreText", "0", kTopLeft, {120, -95}, {120, 44}, 32, Color::white(),
                            TextAnchor::MiddleLeft);
   gc->scoreText->outlineWidth = 2;
+  // Each coin counter says what it counts.
+  makeText(play, "LevelCoinsLabel", "coins to collect", kTopLeft, {105, -120}, {170, 20}, 17, kSoftText,
+           TextAnchor::MiddleLeft)
+      ->outlineWidth = 1;
 
   Image* front =
       makeImage(play, "FrontFImage", kTopLeft, {50, -160}, {60, 60}, Color::white(), Shape::RoundedRect);
@@ -240,13 +259,19 @@ void buildHud(Object* play, GameController* gc, LevelTask* lt) {
   gc->totalCoinsText = makeText(play, "totalCoinsText", "0", kTopRight, {-205, -40}, {130, 44}, 32,
                                 Color::white(), TextAnchor::MiddleLeft);
   gc->totalCoinsText->outlineWidth = 2;
+  makeText(play, "TotalCoinsLabel", "your coins", kTopRight, {-250, -68}, {120, 20}, 17, kSoftText,
+           TextAnchor::MiddleLeft)
+      ->outlineWidth = 1;
   dispatchButton(play, gcObj, "CoinsPlusButton", "+", kTopRight, {-120, -40}, {50, 50}, kGreen);
   Button* pause = dispatchButton(play, gcObj, "Pause", "", kTopRight, {-50, -40}, {64, 64}, kShade);
   makeImage(&pause->object(), "Icon", kCenter, {0, 0}, {30, 30}, Color::white(), Shape::Pause)
       ->setRaycastTarget(false);
 
-  gc->FlipSuccessText = makeText(play, "FlipSuccessText", "", kCenter, {0, 200}, {600, 70}, 48);
-  gc->FlipSuccessText->outlineWidth = 3;
+  // The flip's message: big, bold and in the middle of the picture, above
+  // the bike's line of sight, for the 2 s it is shown.
+  gc->FlipSuccessText = makeText(play, "FlipSuccessText", "", kCenter, {0, 130}, {900, 110}, 92);
+  gc->FlipSuccessText->fontStyle = FontStyle::Bold;
+  gc->FlipSuccessText->outlineWidth = 5;
   gc->FlipSuccessText->object().setActive(false);
 }
 
@@ -263,21 +288,23 @@ void buildMiniMap(Object* play) {
   mini->fitToFinish = true;  // the whole bar from the start to the finish of each level
 }
 
-// The riding controls: throttle, brake and jump on the right, the two
-// leans on the left.
+// The riding controls: throttle, brake and jump in a row along the bottom
+// right, the two leans in the bottom-left corner. The main camera puts the
+// bike above the leans and the track ahead in the upper right, so no
+// button hides the road the rider is about to meet.
 void buildRidingControls(Object* play, GameController* gc) {
   Object* right = makeStretch(play, "ButonHolderRight");
-  ridingButton(right, "AccelerateButton", kBottomRight, {-120, 120}, 170, Shape::Triangle, Direction::Right,
+  ridingButton(right, "AccelerateButton", kBottomRight, {-110, 105}, 160, Shape::Triangle, Direction::Right,
                kGreen, &Moto_Controller::AcceleraterCheck);
-  ridingButton(right, "BrakeButton", kBottomRight, {-310, 95}, 130, Shape::Rect, Direction::Right, kRed,
+  ridingButton(right, "BrakeButton", kBottomRight, {-285, 80}, 120, Shape::Rect, Direction::Right, kRed,
                &Moto_Controller::BrakeCheck);
-  ridingButton(right, "JumpButton", kBottomRight, {-120, 310}, 130, Shape::Triangle, Direction::Up, kGold,
+  ridingButton(right, "JumpButton", kBottomRight, {-425, 80}, 110, Shape::Triangle, Direction::Up, kGold,
                &Moto_Controller::JumpCheck);
   gc->ButonHolderRight = right;
   Object* left = makeStretch(play, "ButonHolderLeft");
-  ridingButton(left, "BackFlipButton", kBottomLeft, {110, 110}, 150, Shape::Triangle, Direction::Left,
+  ridingButton(left, "BackFlipButton", kBottomLeft, {95, 95}, 140, Shape::Triangle, Direction::Left,
                Color::white(), &Moto_Controller::BackFlip);
-  ridingButton(left, "FrontFlipButton", kBottomLeft, {290, 110}, 150, Shape::Triangle, Direction::Right,
+  ridingButton(left, "FrontFlipButton", kBottomLeft, {255, 95}, 140, Shape::Triangle, Direction::Right,
                Color::white(), &Moto_Controller::FrontFlip);
   gc->ButonHolderLeft = left;
 }
@@ -296,9 +323,11 @@ void buildLevelText(Object* canvas, GameController* gc) {
 // The win panel; returns it so more lines can be put on it.
 Object* buildWinPanel(Object* canvas, GameController* gc) {
   Object* gcObj = &gc->object();
-  Object* win = dialogBox(canvas, "WinPanel", {560, 440});
-  makeText(win, "Title", "WELL DONE!", kCenter, {0, 150}, {500, 80}, 60, Color::green())->fontStyle =
+  Object* win = dialogBox(canvas, "WinPanel", {660, 480});
+  makeText(win, "Title", "WELL DONE!", kCenter, {0, 180}, {500, 80}, 60, Color::green())->fontStyle =
       FontStyle::Bold;
+  // The run's time, the best time, the medal and "NEW BEST" (RunClock).
+  makeText(win, "ResultText", "", kCenter, {0, 115}, {620, 50}, 25, kGold);
   dispatchButton(win, gcObj, "Next", "NEXT LEVEL", kCenter, {0, 40}, {320, 80}, kGreen);
   dispatchButton(win, gcObj, "Restart", "RESTART", kCenter, {0, -60}, {320, 80});
   dispatchButton(win, gcObj, "MainMenu", "MAIN MENU", kCenter, {0, -160}, {320, 80});
@@ -324,6 +353,7 @@ void buildFailPanel(Object* canvas, GameController* gc) {
   Button* skip2 =
       dispatchButton(restartOnly, gcObj, "SkipLevel", "SKIP LEVEL", kCenter, {0, -140}, {320, 70}, kPurple);
   gc->SkipLevelbtn = {skip1, skip2};
+  shiftDialog(failed, kClearOfBanner);
   failed->setActive(false);
   gc->FailedPanel = failed;
   addBannerSlot(failed, BannerSlot::Rectangle);
@@ -348,10 +378,14 @@ void buildDialogs(Object* canvas, GameController* gc) {
   Object* cont = dialogBox(canvas, "ContinueLevelDialogue", {640, 420});
   makeText(cont, "Title", "Continue from the last checkpoint?", kCenter, {0, 140}, {600, 60}, 36);
   dispatchButton(cont, gcObj, "ContinueByWatchAd", "WATCH A VIDEO", kCenter, {0, 40}, {360, 80}, kGreen);
-  dispatchButton(cont, gcObj, "ContinueByPayCoins", "PAY 50 COINS", kCenter, {0, -60}, {360, 80}, kGold);
+  // Dark on the gold button: white on yellow cannot be read.
+  Button* pay =
+      dispatchButton(cont, gcObj, "ContinueByPayCoins", "PAY 50 COINS", kCenter, {0, -60}, {360, 80}, kGold);
+  if (Text* label = labelOf(pay)) label->setColor(kInk);
   closeButton(cont, gcObj, "ContinueCross", {290, 180});
   gc->ContinueFaildText = makeText(cont, "ContinueFaildText", "", kCenter, {0, -150}, {600, 50}, 30, kRed);
   gc->ContinueFaildText->object().setActive(false);
+  shiftDialog(cont, kClearOfBanner);
   cont->setActive(false);
   gc->ContinueLevelDialogue = cont;
 
@@ -359,6 +393,7 @@ void buildDialogs(Object* canvas, GameController* gc) {
   makeText(skipDlg, "Title", "Skip this level for a video?", kCenter, {0, 100}, {560, 60}, 36);
   dispatchButton(skipDlg, gcObj, "SkipLevelYes", "YES", kCenter, {-120, -40}, {200, 80}, kGreen);
   dispatchButton(skipDlg, gcObj, "SkipLevelNo", "NO", kCenter, {120, -40}, {200, 80}, kRed);
+  shiftDialog(skipDlg, kClearOfBanner);
   skipDlg->setActive(false);
   gc->SkipLevelDialogue = skipDlg;
 }
@@ -419,6 +454,7 @@ void buildPausePanel(Object* canvas, GameController* gc) {
     makeText(&b->object(), "Label", "GAME", kCenter, {0, 0}, {64, 30}, 16, kInk);
     gc->CustomAds.push_back(&b->object());
   }
+  shiftDialog(pausePanel, kClearOfBanner);
   pausePanel->setActive(false);
   gc->PausePanel = pausePanel;
   addBannerSlot(pausePanel, BannerSlot::Rectangle);
@@ -437,8 +473,8 @@ void buildCoinsPanel(Object* canvas, GameController* gc) {
 
 // The no-connection notice and the loading cover.
 void buildNotices(Object* canvas, GameController* gc) {
-  Image* noNet =
-      makeImage(canvas, "NoInternetonnection", kCenter, {0, -260}, {560, 70}, kRed, Shape::RoundedRect);
+  Image* noNet = makeImage(canvas, "NoInternetonnection", kCenter, kClearOfBanner + Vec2{0, -260}, {560, 70},
+                           kRed, Shape::RoundedRect);
   makeText(&noNet->object(), "Text", "No internet connection", kCenter, {0, 0}, {540, 60}, 32);
   noNet->object().setActive(false);
   gc->NoInternetonnection = &noNet->object();
@@ -454,6 +490,7 @@ void buildNotices(Object* canvas, GameController* gc) {
 void buildGamePlayScene() {
   LevelTask* lt = nullptr;
   GameController* gc = buildWorld(lt);
+  Engine::get().create("RunClock")->add<RunClock>();
 
   // The canvas; later siblings draw over earlier ones.
   Object* canvas = ui::makeCanvas("Canvas");

@@ -15,6 +15,7 @@
 #include "game/frontend/look.h"
 #include "game/frontend/main_menu.h"
 #include "game/frontend/settings_menu.h"
+#include "game/play/ghost.h"
 
 namespace rf::game {
 
@@ -132,8 +133,9 @@ Object* buildMainPanel(Object* canvas) {
 
   buildCoinsPanel(panel, mm);
   buildNoInternetNotice(panel, mm);
-  // Over everything while the level selection is being prepared.
-  Object* wait = dimmer(panel, "LoadingImage");
+  // Over everything while the level selection is being prepared: opaque, so
+  // the menu's own title does not show through beside this one.
+  Object* wait = scenery(panel, "LoadingImage");
   bigTitle(wait, "RIDGEFLIP", 250, 90);
   body(wait, "Message", "Loading levels...", kCenter, {0, -20}, {600, 50}, 34);
   wait->setActive(false);
@@ -171,7 +173,7 @@ Object* buildControlsPanel(Object* canvas, Object* settingPanel) {
 Object* buildSettingPanel(Object* canvas, Object* musicHolder) {
   Object* panel = dimmer(canvas, "Setting_Panel");
   auto* menu = panel->add<SettingMenu>();
-  Object* c = card(panel, "Card", {780, 540});
+  Object* c = card(panel, "Card", {780, 640});
   title(c, "SETTINGS", 55, 50);
 
   auto row = [&](const char* label, const char* slider, float y) {
@@ -188,6 +190,11 @@ Object* buildSettingPanel(Object* canvas, Object* musicHolder) {
          "LeveUnlocking", "MenuSound1Change");
   button(c, "ControlsButton", "Controls", kCenter, {170, -85}, {300, 68}, kBlue, panel, "SettingMenu",
          "OnClick_controls");
+  // The ghost of the best run on or off.
+  makeText(c, "GhostLabel", "Ghost", kCenter, {-250, -172}, {180, 50}, 32, Color::white(),
+           TextAnchor::MiddleLeft)
+      ->fontStyle = FontStyle::Bold;
+  makeToggle(c, "GhostToggle", kCenter, {-126, -172}, {48, 48})->object().add<GhostSwitch>();
   button(c, "SettingBackButton", "Back", kBottom, {0, 65}, {220, 68}, kGrey, panel, "SettingMenu",
          "OnClick_back");
   panel->setActive(false);
@@ -196,10 +203,19 @@ Object* buildSettingPanel(Object* canvas, Object* musicHolder) {
 }
 
 // A cover with a padlock and the level's number over a level button; a
-// later sibling of the button, so it takes the pointer while it is shown.
-Object* lockOverlay(Object* parent, int level, Vec2 position, float size) {
+// later sibling of the button, so it takes the pointer while it is shown. A
+// tap on it says on `hint` how the level is unlocked.
+Object* lockOverlay(Object* parent, int level, Vec2 position, float size, Text* hint) {
   Image* lock = makeImage(parent, "Lock" + std::to_string(level), kCenter, position, {size, size},
                           {0.11f, 0.13f, 0.21f, 1}, Shape::RoundedRect);
+  Ref<Text> hintRef = hint;
+  lock->object().add<Button>()->onClick.add([hintRef, level] {
+    if (Text* t = hintRef.get()) {
+      t->setText("Level " + std::to_string(level) + " is locked: win level " + std::to_string(level - 1) +
+                 " to unlock it.");
+      t->object().setActive(true);
+    }
+  });
   lock->cornerRadius = 14;
   lock->borderWidth = 2;
   lock->borderColor = {0.25f, 0.28f, 0.38f, 1};
@@ -225,6 +241,8 @@ Object* buildLevelSelection(Object* canvas, std::vector<Object*>& locks) {
   button(panel, "LevelSelectionBackButton", "Back", {0, 1}, {100, -150}, {160, 64}, kGrey, panel,
          "lSelectionMenu", "OnClick_back");
 
+  Text* hint = body(panel, "LockedHint", "", kCenter, {0, -215}, {900, 40}, 28);
+  hint->object().setActive(false);
   const Color rows[] = {kBlue, {0.45f, 0.3f, 0.85f, 1}, {0.8f, 0.32f, 0.42f, 1}};
   for (int i = 0; i < kLevelCount; ++i) {
     int col = i % 10, r = i / 10;
@@ -232,7 +250,7 @@ Object* buildLevelSelection(Object* canvas, std::vector<Object*>& locks) {
     Button* b = button(panel, "Level" + std::to_string(i + 1), std::to_string(i + 1), kCenter, pos, {92, 92},
                        rows[r], panel, "lSelectionMenu", "OnClick_level", i);
     if (Text* t = labelOf(b)) t->fontSize = 38;
-    locks.push_back(lockOverlay(panel, i + 1, pos, 92));
+    locks.push_back(lockOverlay(panel, i + 1, pos, 92, hint));
   }
 
   const Color tiles[] = {

@@ -740,7 +740,7 @@ def high_deck(L):
     up = run(top, 20)
     L.profile([(x, 0), (x + up, top), (x + up + 40, top)], name="Deck", bottom=0,
               comment="A deck at the respawn height of this level's first checkpoint, ending in its kicker.")
-    L.checkpoint(x + up + 20, top,
+    L.checkpoint(x + up + 8, top,
                  comment="Checkpoint 0 on the deck: a continue after it drops the bike 5 cm onto the deck.")
     lip = L.kicker(x + up + 40, 2, 25, base=top)
     L.profile([(lip, 0), (lip, top)], name="DeckWall", bottom=0)

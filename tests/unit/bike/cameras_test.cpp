@@ -1,4 +1,7 @@
 // The follow cameras, the crash shake and the minimap marker.
+#include <cstdio>
+
+#include "engine/render/camera.h"
 #include "engine/ui/ui.h"
 #include "fixture.h"
 #include "game/play/check_point.h"
@@ -164,6 +167,63 @@ TEST_F(Cameras, MiniMapFittedToTheFinishSpansTheBar) {
   rb->setVelocity({-1000, 0, 0});
   frames(60);
   EXPECT_EQ(rt->anchoredPosition().x, 0);
+}
+
+// Where a world point falls in a picture of `aspect`: viewport x and y in
+// 0..1 from the bottom-left, and whether it is in front of the camera.
+struct InPicture {
+  float x, y;
+  bool inFront;
+};
+InPicture project(const Camera& cam, float aspect, Vec3 world) {
+  Vec3 v = cam.viewMatrix().transformPoint(world);
+  Vec4 c = cam.projectionMatrix(aspect) * Vec4{v.x, v.y, v.z, 1};
+  return {c.x / c.w * 0.5f + 0.5f, c.y / c.w * 0.5f + 0.5f, c.w > 0};
+}
+
+// The main camera following the bike on flat ground: how far ahead of the
+// front wheel the track's middle line (height 0) stays in the picture, and
+// where the front tyre's leading edge sits across it, for phone-shaped and
+// tablet-shaped screens (a narrower screen than 16:9 gets the field of
+// view that keeps 16:9's horizontal angle).
+TEST_F(Cameras, MainCameraShowsTheTrackAheadWithTheBikeOnTheLeft) {
+  flat(-20, 600);
+  spawn();
+  seconds(1);
+  Object* camObj = Engine::get().create("Main_Camera");
+  camObj->setEulerAngles(MyCameraFollow::kEulerAngles);
+  auto* cam = camObj->add<Camera>();
+  cam->fieldOfView = MyCameraFollow::kFieldOfView;
+  auto* follow = camObj->add<MyCameraFollow>();
+  follow->target = bikeRoot->findDescendant("CameraTarget");
+  ASSERT_TRUE(follow->target.get());
+  frames(1);
+  const Vec3 wheel = bike()->frontWheel->position();
+  struct Case {
+    const char* screen;
+    float aspect, minAhead, maxBikeX;
+  };
+  const Case cases[] = {
+      {"16:9", 16.0f / 9, 20, 0.4f},
+      {"20:9", 20.0f / 9, 25, 0.4f},
+      {"4:3", 4.0f / 3, 20, 0.4f},
+  };
+  for (const Case& c : cases) {
+    cam->fieldOfView = MyCameraFollow::restFieldOfView(c.aspect);
+    float ahead = 0;
+    for (float d = 0; d < 200; d += 0.05f) {
+      InPicture p = project(*cam, c.aspect, {wheel.x + d, 0, 0});
+      if (!p.inFront || p.x > 1 || p.y < 0 || p.y > 1) break;
+      ahead = d;
+    }
+    InPicture tyre = project(*cam, c.aspect, wheel + Vec3{0.35f, 0, 0});
+    std::printf("%s: %.1f m of track ahead of the front wheel, its tyre at %.0f%% from the left\n", c.screen,
+                ahead, tyre.x * 100);
+    EXPECT_GE(ahead, c.minAhead) << c.screen;
+    EXPECT_LE(tyre.x, c.maxBikeX) << c.screen;
+    EXPECT_GT(project(*cam, c.aspect, bike()->rearWheel->position() - Vec3{0.35f, 0, 0}).x, 0)
+        << c.screen << ": the whole bike in the picture";
+  }
 }
 
 }  // namespace

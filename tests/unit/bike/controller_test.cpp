@@ -8,10 +8,13 @@
 #include <string>
 #include <vector>
 
+#include "engine/audio/audio.h"
 #include "engine/core/log.h"
 #include "engine/input/input.h"
 #include "engine/ui/ui.h"
 #include "fixture.h"
+#include "game/bike/sound_manager.h"
+#include "game/content/sounds.h"
 #include "game/play/keys.h"
 
 namespace rf::game::test {
@@ -111,6 +114,11 @@ TEST_F(Controller, CountedFlipPaysAndShowsItsMessageForTwoSeconds) {
   std::vector<std::string> lines;
   int sink = log::addSink([&](log::Level, const std::string& l) { lines.push_back(l); });
   settings().setInt(keys::Score, 7);
+  audio::install(false);
+  registerSounds();
+  audio::waitForClips();
+  SoundManager* sm = addSoundManager(Engine::get().create("SoundManager"));
+  ASSERT_FALSE(sm->Amazing->isPlaying());
 
   for (float z : {300.0f, 215.0f, 120.0f, 20.0f}) {  // a back flip
     pitchTo(z);
@@ -129,6 +137,7 @@ TEST_F(Controller, CountedFlipPaysAndShowsItsMessageForTwoSeconds) {
   EXPECT_EQ(gc->FrontFImage->child(0)->get<Image>()->color(), Color::white());
   EXPECT_TRUE(gc->FlipSuccessText->object().activeSelf());
   EXPECT_NE(std::find(lines.begin(), lines.end(), "BackFlip Tracked = 1"), lines.end());
+  EXPECT_TRUE(sm->Amazing->isPlaying()) << "the flip's sound";
   seconds(1.9f);
   EXPECT_TRUE(gc->FlipSuccessText->object().activeSelf());
   seconds(0.2f);

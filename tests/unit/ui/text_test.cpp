@@ -73,5 +73,37 @@ TEST_F(TextLayout, AlignsLinesAndTheBlockInItsRect) {
   EXPECT_NEAR(centre.glyphs.front().y, (left.glyphs.front().y + right.glyphs.front().y) / 2, 1e-3);
 }
 
+// Glyphs made ahead on worker threads fill the atlas exactly as glyphs made
+// on demand: the same bitmaps, boxes and places.
+TEST_F(TextLayout, GlyphsMadeAheadMatchGlyphsMadeOnDemand) {
+  auto bakeAll = [] {
+    std::vector<AtlasGlyph> out;
+    for (FontId id : {kRegular, kBold})
+      for (const Placed& p :
+           layout("Hello, World! 0123 ~{}", id, 32, 1, false, TextAnchor::UpperLeft, {0, 0, 2000, 100})
+               .glyphs)
+        if (const AtlasGlyph* a = bake(id, p.glyph)) out.push_back(*a);
+    return out;
+  };
+  resetAtlas();
+  const std::vector<AtlasGlyph> onDemand = bakeAll();
+  const std::vector<uint8_t> pixels = atlasPixels();
+  resetAtlas();
+  bakeAhead();
+  const std::vector<AtlasGlyph> ahead = bakeAll();
+  ASSERT_EQ(ahead.size(), onDemand.size());
+  for (size_t i = 0; i < ahead.size(); ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_EQ(ahead[i].empty, onDemand[i].empty);
+    EXPECT_EQ(ahead[i].x, onDemand[i].x);
+    EXPECT_EQ(ahead[i].y, onDemand[i].y);
+    EXPECT_EQ(ahead[i].w, onDemand[i].w);
+    EXPECT_EQ(ahead[i].h, onDemand[i].h);
+    EXPECT_EQ(ahead[i].xoff, onDemand[i].xoff);
+    EXPECT_EQ(ahead[i].yoff, onDemand[i].yoff);
+  }
+  EXPECT_TRUE(atlasPixels() == pixels);
+}
+
 }  // namespace
 }  // namespace rf::ui::font
