@@ -67,7 +67,8 @@ TEST(Blobs, WrittenWithTheSettingsAndReadBackAfterARestart) {
     int key, version;
     std::vector<std::uint8_t> data;
   };
-  for (const Want& w : {Want{"ghost", 3, 1, bytes({5, 6})}, {"ghost", 7, 2, {}}, {"other", 7, 5, bytes({9})}}) {
+  for (const Want& w :
+       {Want{"ghost", 3, 1, bytes({5, 6})}, {"ghost", 7, 2, {}}, {"other", 7, 5, bytes({9})}}) {
     auto b = s.blobs().get(w.kind, w.key);
     ASSERT_NE(b, nullptr) << w.kind << " " << w.key;
     EXPECT_EQ(b->version, w.version);
