@@ -268,8 +268,8 @@ void buildHud(Object* play, GameController* gc, LevelTask* lt) {
       ->setRaycastTarget(false);
 
   // The flip's message: big, bold and in the middle of the picture, above
-  // the bike's line of sight, for the 2 s it is shown.
-  gc->FlipSuccessText = makeText(play, "FlipSuccessText", "", kCenter, {0, 130}, {900, 110}, 92);
+  // the bike and the status text ("LEVEL FAILED"), for the 2 s it is shown.
+  gc->FlipSuccessText = makeText(play, "FlipSuccessText", "", kCenter, {0, 200}, {900, 110}, 92);
   gc->FlipSuccessText->fontStyle = FontStyle::Bold;
   gc->FlipSuccessText->outlineWidth = 5;
   gc->FlipSuccessText->object().setActive(false);
