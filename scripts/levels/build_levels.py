@@ -59,6 +59,11 @@ def desert(L, x0, x1, seed=1):
 
 
 def yard(L, x0, x1, seed=1):
+    # The yard's floor behind the track, drawn only: the containers and pylons
+    # stand on it instead of hanging over the fog.
+    L.add({"name": L.name("YardFloor"), "position": [round((x0 + x1) / 2, 3), -0.05, 11],
+           "scale": [round(x1 - x0, 3), 0.1, 16],
+           "components": [{"type": "MeshRenderer", "mesh": "Box", "material": "DarkGrey"}]}, scenery=True)
     r = seed
     x = x0
     while x < x1:
@@ -1289,6 +1294,15 @@ def check(index, L, node):
         fail(f"the end wall at x = {wall_x:g} is too close to the finish at {L.finish_x:g}")
     if any(x1 > wall_x + 1 for _, x1, _ in ground.boxes):
         fail(f"the floor runs on past its end wall at x = {wall_x:g}")
+    # ... and begins in one, behind the start, for a bike that rolls back.
+    starts = [n for n in track["children"] if n.get("name", "").startswith("StartWall")]
+    if not starts:
+        fail("the floor does not begin with a wall")
+    start_x = starts[0]["position"][0]
+    if start_x > -5:
+        fail(f"the start wall at x = {start_x:g} stands too close behind the start")
+    if any(x0 < start_x - 1 for x0, _, _ in ground.boxes):
+        fail(f"the floor runs on before its start wall at x = {start_x:g}")
 
     # No long flat stretch without something to ride: the surface must
     # change height, or a ridden prop or speed zone must lie on it.

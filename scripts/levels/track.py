@@ -284,6 +284,10 @@ class Level:
             self.box(x1, end, top, material, name="RunOff")
         self.box(end - 1, end, top + 4, "Rock", bottom=top, name="EndWall",
                  comment="The end of the world's floor, well past where a braking bike stops.")
+        # A bike that rolls back from the start (the throttle let go on an
+        # upslope) meets a wall too, instead of falling off the floor's start.
+        self.box(x0, x0 + 1, top + 4, "Rock", bottom=top, name="StartWall",
+                 comment="The start of the world's floor, behind the bike's start.")
         return laid
 
     # ---- track things -------------------------------------------------
