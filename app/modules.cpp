@@ -34,8 +34,8 @@ void installModules(const Options& o, Platform& platform) {
   // ---- ui: canvases and widgets, drawn in the overlay after the 3D pass ----
   ui::install();
   if (platform.rendering()) {
+    // Its GL objects live with the render module's context.
     render::addOverlay([] { ui::drawOverlay(render::screen().width, render::screen().height); });
-    platform.addShutdownHandler([] { ui::releaseGl(); });
   }
 
   // ---- audio: clips, sources and the mixer (a device only in a window) ----

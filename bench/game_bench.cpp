@@ -31,6 +31,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -222,30 +223,39 @@ void rideCounters(benchmark::State& state, const RideTimes& t, size_t objects, i
   state.SetLabel("Level_" + std::to_string(level));
 }
 
-void BM_GameplayFrame(benchmark::State& state) {
-  startGame();
-  rf::game::RunClock::ghosts = false;
-  size_t objects = 0;
-  const int level = busiestLevel(&objects);
-  startRide(level);
-  RideTimes t;
+// Ends a ride: how far it got, the throttle let go.
+void endRide(RideTimes& t, float from) {
+  t.travelled += bikeX() - from;
+  ++t.rides;
+  rf::input::injectKey(rf::Key::Right, false);
+}
+
+// Times every frame of the benchmark's loop into `t`; every kRideFrames
+// frames, outside the timing, the ride ends and `next` starts another.
+void timedRides(benchmark::State& state, RideTimes& t, const std::function<void()>& next) {
+  next();
   float from = bikeX();
   int n = 0;
   for (auto _ : state) {
     if (++n % kRideFrames == 0) {
       state.PauseTiming();
-      t.travelled += bikeX() - from;
-      ++t.rides;
-      rf::input::injectKey(rf::Key::Right, false);
-      startRide(level);
+      endRide(t, from);
+      next();
       from = bikeX();
       state.ResumeTiming();
     }
     timedFrame(t);
   }
-  t.travelled += bikeX() - from;
-  ++t.rides;
-  rf::input::injectKey(rf::Key::Right, false);
+  endRide(t, from);
+}
+
+void BM_GameplayFrame(benchmark::State& state) {
+  startGame();
+  rf::game::RunClock::ghosts = false;
+  size_t objects = 0;
+  const int level = busiestLevel(&objects);
+  RideTimes t;
+  timedRides(state, t, [&] { startRide(level); });
   rideCounters(state, t, objects, level);
   rf::Engine::get().reset();
 }
@@ -257,41 +267,20 @@ void BM_GameplayFrameInert(benchmark::State& state) {
   const int level = busiestLevel(&objects);
   const int inert = static_cast<int>(state.range(0));
   RideTimes plain, with;
-  // A whole plain ride (outside the timing) after each ride with the
+  // A whole plain ride (outside the timing) before each ride with the
   // scenery, so that both see the same machine.
   auto plainRide = [&] {
     startRide(level);
     const float from = bikeX();
     for (int i = 0; i < kRideFrames; ++i) timedFrame(plain);
-    plain.travelled += bikeX() - from;
-    ++plain.rides;
-    rf::input::injectKey(rf::Key::Right, false);
+    endRide(plain, from);
   };
-  auto sceneryRide = [&] {
+  timedRides(state, with, [&] {
+    plainRide();
     startRide(level);
     addInertScenery(inert);
     rf::Engine::get().frame(kFrame);
-  };
-  sceneryRide();
-  float from = bikeX();
-  int n = 0;
-  for (auto _ : state) {
-    if (++n % kRideFrames == 0) {
-      state.PauseTiming();
-      with.travelled += bikeX() - from;
-      ++with.rides;
-      rf::input::injectKey(rf::Key::Right, false);
-      plainRide();
-      sceneryRide();
-      from = bikeX();
-      state.ResumeTiming();
-    }
-    timedFrame(with);
-  }
-  with.travelled += bikeX() - from;
-  ++with.rides;
-  rf::input::injectKey(rf::Key::Right, false);
-  if (plain.count == 0) plainRide();
+  });
   rideCounters(state, with, objects + static_cast<size_t>(inert) + 1, level);
   state.counters["vs_plain"] = with.frameUs() / plain.frameUs();
   state.counters["plain_us"] = plain.frameUs();
@@ -327,40 +316,22 @@ void BM_GameplayFrameGhost(benchmark::State& state) {
   rf::game::RunClock::ghosts = true;
   state.counters["ghost_kb_100s"] = static_cast<double>(storeRideGhost(level)) / 1000;
   RideTimes plain, with;
-  // A whole ride without ghosts (outside the timing) after each ride with
+  // A whole ride without ghosts (outside the timing) before each ride with
   // them, so that both see the same machine.
   auto plainRide = [&] {
     rf::game::RunClock::ghosts = false;
     startRide(level);
     const float from = bikeX();
     for (int i = 0; i < kRideFrames; ++i) timedFrame(plain);
-    plain.travelled += bikeX() - from;
-    ++plain.rides;
-    rf::input::injectKey(rf::Key::Right, false);
+    endRide(plain, from);
     rf::game::RunClock::ghosts = true;
   };
-  startRide(level);
-  bool rode = rf::Engine::get().findAny("Ghost") != nullptr;
-  float from = bikeX();
-  int n = 0;
-  for (auto _ : state) {
-    if (++n % kRideFrames == 0) {
-      state.PauseTiming();
-      with.travelled += bikeX() - from;
-      ++with.rides;
-      rf::input::injectKey(rf::Key::Right, false);
-      plainRide();
-      startRide(level);
-      rode = rode && rf::Engine::get().findAny("Ghost") != nullptr;
-      from = bikeX();
-      state.ResumeTiming();
-    }
-    timedFrame(with);
-  }
-  with.travelled += bikeX() - from;
-  ++with.rides;
-  rf::input::injectKey(rf::Key::Right, false);
-  if (plain.count == 0) plainRide();
+  bool rode = true;
+  timedRides(state, with, [&] {
+    plainRide();
+    startRide(level);
+    rode = rode && rf::Engine::get().findAny("Ghost") != nullptr;
+  });
   if (!rode) rf::log::error("benchmark: no ghost rode along");
   rideCounters(state, with, objects, level);
   state.counters["vs_plain"] = with.frameUs() / plain.frameUs();

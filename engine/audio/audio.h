@@ -231,9 +231,11 @@ namespace audio {
 // Registers AudioSource for templates and adds the AudioSystem to the
 // engine. withDevice opens the SDL audio device (the driver SDL picks, or
 // $SDL_AUDIODRIVER); without one, or when it cannot be opened (logged), the
-// mixer runs on the engine's frames. Calling it again does nothing.
+// mixer runs on the engine's frames. Calling it again does nothing (until
+// shutdown()).
 void install(bool withDevice);
-// Closes the device and stops the worker. Call before leaving main().
+// Closes the device and stops the worker. Call before leaving main(); an
+// install() after it starts again.
 void shutdown();
 
 // A clip made in code: it is an asset named `name` at once (so sources can

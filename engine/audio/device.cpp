@@ -205,6 +205,7 @@ void shutdown() {
     st.stopping = false;  // jobs added later start a new worker
   }
   Engine::get().removeSystem(&st.system);
+  st.installed = false;  // a later install() starts again
 }
 
 void addSynthesized(const std::string& name, int channels, int frames, AudioClip::Storage storage,

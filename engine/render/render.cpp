@@ -32,80 +32,15 @@ State& state() {
   return s;
 }
 
-namespace {
 uint64_t gGeneration = 0;  // constant-initialised, never destroyed
 bool gLive = false;
-}  // namespace
 
-uint64_t contextGeneration() {
-  return gGeneration;
-}
 bool contextLive(uint64_t generation) {
   return generation != 0 && gLive && generation == gGeneration;
 }
 void setContext(bool live) {
   if (live) ++gGeneration;
   gLive = live;
-}
-
-namespace {
-GLuint compile(GLenum type, const char* src, const char* name, std::string& error) {
-  GLuint s = glCreateShader(type);
-  glShaderSource(s, 1, &src, nullptr);
-  glCompileShader(s);
-  GLint ok = 0;
-  glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
-  if (!ok) {
-    char buf[2048] = {0};
-    glGetShaderInfoLog(s, sizeof(buf) - 1, nullptr, buf);
-    error = std::string("shader \"") + name + "\" (" + (type == GL_VERTEX_SHADER ? "vertex" : "fragment") +
-            ") does not compile: " + buf;
-    glDeleteShader(s);
-    return 0;
-  }
-  return s;
-}
-}  // namespace
-
-bool Program::build(const char* name, const char* vertex, const char* fragment, std::string& error) {
-  GLuint vs = compile(GL_VERTEX_SHADER, vertex, name, error);
-  if (!vs) return false;
-  GLuint fs = compile(GL_FRAGMENT_SHADER, fragment, name, error);
-  if (!fs) {
-    glDeleteShader(vs);
-    return false;
-  }
-  id_ = glCreateProgram();
-  glAttachShader(id_, vs);
-  glAttachShader(id_, fs);
-  glLinkProgram(id_);
-  glDeleteShader(vs);
-  glDeleteShader(fs);
-  GLint ok = 0;
-  glGetProgramiv(id_, GL_LINK_STATUS, &ok);
-  if (!ok) {
-    char buf[2048] = {0};
-    glGetProgramInfoLog(id_, sizeof(buf) - 1, nullptr, buf);
-    error = std::string("shader \"") + name + "\" does not link: " + buf;
-    glDeleteProgram(id_);
-    id_ = 0;
-    return false;
-  }
-  locs_.clear();
-  return true;
-}
-
-void Program::release() {
-  if (id_) glDeleteProgram(id_);
-  id_ = 0;
-  locs_.clear();
-}
-
-GLint Program::loc(const char* uniform) {
-  if (auto it = locs_.find(uniform); it != locs_.end()) return it->second;
-  GLint l = glGetUniformLocation(id_, uniform);
-  locs_[uniform] = l;
-  return l;
 }
 
 void normalMatrix(const Mat4& m, float out[9], bool& mirrored) {
@@ -133,6 +68,83 @@ void normalMatrix(const Mat4& m, float out[9], bool& mirrored) {
 }
 
 }  // namespace detail
+
+uint64_t contextGeneration() {
+  return detail::gGeneration;
+}
+
+int addContextUser(std::function<void()> release) {
+  auto& st = detail::state();
+  const int id = st.nextContextUserId++;
+  st.contextUsers.emplace_back(id, std::move(release));
+  return id;
+}
+
+void removeContextUser(int id) {
+  auto& users = detail::state().contextUsers;
+  users.erase(std::remove_if(users.begin(), users.end(), [id](auto& u) { return u.first == id; }),
+              users.end());
+}
+
+namespace {
+GLuint compile(GLenum type, const char* src, const char* name, std::string& error) {
+  GLuint s = glCreateShader(type);
+  glShaderSource(s, 1, &src, nullptr);
+  glCompileShader(s);
+  GLint ok = 0;
+  glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
+  if (!ok) {
+    char buf[2048] = {0};
+    glGetShaderInfoLog(s, sizeof(buf) - 1, nullptr, buf);
+    error = std::string("shader \"") + name + "\" (" + (type == GL_VERTEX_SHADER ? "vertex" : "fragment") +
+            ") does not compile: " + buf;
+    glDeleteShader(s);
+    return 0;
+  }
+  return s;
+}
+}  // namespace
+
+bool GlProgram::build(const char* name, const char* vertex, const char* fragment, std::string& error) {
+  GLuint vs = compile(GL_VERTEX_SHADER, vertex, name, error);
+  if (!vs) return false;
+  GLuint fs = compile(GL_FRAGMENT_SHADER, fragment, name, error);
+  if (!fs) {
+    glDeleteShader(vs);
+    return false;
+  }
+  id_ = glCreateProgram();
+  glAttachShader(id_, vs);
+  glAttachShader(id_, fs);
+  glLinkProgram(id_);
+  glDeleteShader(vs);
+  glDeleteShader(fs);
+  GLint ok = 0;
+  glGetProgramiv(id_, GL_LINK_STATUS, &ok);
+  if (!ok) {
+    char buf[2048] = {0};
+    glGetProgramInfoLog(id_, sizeof(buf) - 1, nullptr, buf);
+    error = std::string("shader \"") + name + "\" does not link: " + buf;
+    glDeleteProgram(id_);
+    id_ = 0;
+    return false;
+  }
+  locs_.clear();
+  return true;
+}
+
+void GlProgram::release() {
+  if (id_) glDeleteProgram(id_);
+  id_ = 0;
+  locs_.clear();
+}
+
+GLint GlProgram::loc(const char* uniform) {
+  if (auto it = locs_.find(uniform); it != locs_.end()) return it->second;
+  GLint l = glGetUniformLocation(id_, uniform);
+  locs_[uniform] = l;
+  return l;
+}
 
 using detail::state;
 
@@ -167,6 +179,9 @@ bool attachContext(std::string& error) {
 }
 
 void detachContext() {
+  // Every other owner of GL objects lets go while the context is current.
+  if (detail::contextLive(contextGeneration()))
+    for (auto& [id, release] : std::vector(detail::state().contextUsers)) release();
   auto& r = rendererRef();
   if (r) {
     Engine::get().removeSystem(r.get());

@@ -28,7 +28,7 @@
 //   over: canvasViewport() gives that rectangle. The 3D view fills the whole
 //   drawable.
 // - Coordinates: world as in math.h (left-handed view, +x screen-right).
-//   Pixel coordinates of the 2D helpers and canvasViewport() have their origin
+//   Pixel coordinates of canvasViewport() have their origin
 //   at the top-left, y down; quad and viewport coordinates (drawQuad,
 //   Camera::rect) have theirs at the bottom-left, y up, as GL does.
 #pragma once

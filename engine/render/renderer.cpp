@@ -141,13 +141,11 @@ bool Renderer::init(std::string& error) {
 
   white_ = Assets::get<Texture>("White");
   if (!white_) white_ = std::make_shared<Texture>(1, 1);
-  if (!render::detail::init2D(error)) return false;
   instanceRef() = this;
   return true;
 }
 
 void Renderer::release() {
-  render::detail::release2D();
   surface_.release();
   sky_.release();
   quad_.release();
@@ -195,9 +193,7 @@ void Renderer::renderFrame() {
     glDisable(GL_SCISSOR_TEST);
     glEnable(GL_BLEND);
     glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-    render::detail::begin2D();
     ov->draw();
-    render::detail::end2D();
   }
   overlays.clear();
   glBindVertexArray(0);

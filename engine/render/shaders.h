@@ -162,46 +162,4 @@ void main() {
 }
 )";
 
-// 2D quads for overlays: colour x texture with an anti-aliased rounded-rect
-// mask (aLocal is the pixel offset from the quad's centre).
-inline constexpr const char* k2DVS = R"(#version 300 es
-layout(location = 0) in vec2 aPos;
-layout(location = 1) in vec2 aUV;
-layout(location = 2) in vec4 aColor;
-layout(location = 3) in vec4 aShape;
-layout(location = 4) in float aRadius;
-uniform vec2 uScreen;
-out vec2 vUV;
-out vec4 vColor;
-out vec4 vShape;
-out float vRadius;
-void main() {
-  vUV = aUV;
-  vColor = aColor;
-  vShape = aShape;
-  vRadius = aRadius;
-  gl_Position = vec4(aPos.x / uScreen.x * 2.0 - 1.0, 1.0 - aPos.y / uScreen.y * 2.0, 0.0, 1.0);
-}
-)";
-
-// vShape: xy the pixel offset from the quad's centre, zw its half size.
-inline constexpr const char* k2DFS = R"(#version 300 es
-precision highp float;
-in vec2 vUV;
-in vec4 vColor;
-in vec4 vShape;
-in float vRadius;
-uniform sampler2D uTex;
-out vec4 fragColor;
-void main() {
-  vec4 c = vColor * texture(uTex, vUV);
-  if (vRadius > 0.0) {
-    vec2 q = abs(vShape.xy) - (vShape.zw - vRadius);
-    float d = length(max(q, 0.0)) + min(max(q.x, q.y), 0.0) - vRadius;
-    c.a *= clamp(0.5 - d, 0.0, 1.0);
-  }
-  fragColor = c;
-}
-)";
-
 }  // namespace rf::render::detail::shaders

@@ -1,5 +1,8 @@
 // Drawing the UI with OpenGL ES 3.0: one shader for shapes, sprites and
-// distance-field text, batched quads, the glyph atlas as a texture.
+// distance-field text, batched quads, the glyph atlas as a texture. The
+// program is built and the GL objects live with the render module's context
+// (engine/render/gl.h): they go before it is detached and are made again
+// under a new context.
 #include <GLES3/gl3.h>
 
 #include <cstddef>
@@ -7,6 +10,7 @@
 
 #include "engine/core/log.h"
 #include "engine/input/input.h"
+#include "engine/render/gl.h"
 #include "engine/ui/draw.h"
 #include "engine/ui/font.h"
 
@@ -140,7 +144,9 @@ struct SpriteTexture {
 
 struct Gl {
   bool tried = false, ok = false;
-  GLuint program = 0, vao = 0, vbo = 0, ibo = 0, atlas = 0, blank = 0;
+  uint64_t generation = 0;  // the context the objects below were made in
+  render::GlProgram program;
+  GLuint vao = 0, vbo = 0, ibo = 0, atlas = 0, blank = 0;
   GLint uScreen = -1, uAtlas = -1, uSprite = -1;
   uint64_t atlasVersion = 0;
   std::unordered_map<int, SpriteTexture> sprites;
@@ -152,20 +158,21 @@ Gl& gl() {
   return g;
 }
 
-GLuint compile(GLenum type, const char* src) {
-  GLuint s = glCreateShader(type);
-  glShaderSource(s, 1, &src, nullptr);
-  glCompileShader(s);
-  GLint ok = 0;
-  glGetShaderiv(s, GL_COMPILE_STATUS, &ok);
-  if (!ok) {
-    char info[1024] = {};
-    glGetShaderInfoLog(s, sizeof info, nullptr, info);
-    log::error(std::string("ui: shader does not compile: ") + info);
-    glDeleteShader(s);
-    return 0;
+// Forgets the GL objects (deleting them first when their context is current)
+// and keeps the draw list.
+void forget(Gl& g, bool deleteObjects) {
+  if (g.ok && deleteObjects) {
+    g.program.release();
+    glDeleteVertexArrays(1, &g.vao);
+    glDeleteBuffers(1, &g.vbo);
+    glDeleteBuffers(1, &g.ibo);
+    glDeleteTextures(1, &g.atlas);
+    glDeleteTextures(1, &g.blank);
+    for (auto& [i, t] : g.sprites) glDeleteTextures(1, &t.texture);
   }
-  return s;
+  draw::List keep = std::move(g.list);
+  g = Gl{};
+  g.list = std::move(keep);
 }
 
 GLuint makeTexture() {
@@ -180,27 +187,21 @@ GLuint makeTexture() {
 }
 
 bool setUp(Gl& g) {
+  // Objects of a context that is gone went with it.
+  if (g.tried && g.generation != render::contextGeneration()) forget(g, false);
   if (g.tried) return g.ok;
   g.tried = true;
-  GLuint vs = compile(GL_VERTEX_SHADER, kVertexShader), fs = compile(GL_FRAGMENT_SHADER, kFragmentShader);
-  if (!vs || !fs) return false;
-  g.program = glCreateProgram();
-  glAttachShader(g.program, vs);
-  glAttachShader(g.program, fs);
-  glLinkProgram(g.program);
-  glDeleteShader(vs);
-  glDeleteShader(fs);
-  GLint linked = 0;
-  glGetProgramiv(g.program, GL_LINK_STATUS, &linked);
-  if (!linked) {
-    char info[1024] = {};
-    glGetProgramInfoLog(g.program, sizeof info, nullptr, info);
-    log::error(std::string("ui: shader program does not link: ") + info);
+  g.generation = render::contextGeneration();
+  static const int user = render::addContextUser([] { forget(gl(), true); });
+  (void)user;
+  std::string error;
+  if (!g.program.build("ui", kVertexShader, kFragmentShader, error)) {
+    log::error("ui: " + error);
     return false;
   }
-  g.uScreen = glGetUniformLocation(g.program, "uScreen");
-  g.uAtlas = glGetUniformLocation(g.program, "uAtlas");
-  g.uSprite = glGetUniformLocation(g.program, "uSprite");
+  g.uScreen = g.program.loc("uScreen");
+  g.uAtlas = g.program.loc("uAtlas");
+  g.uSprite = g.program.loc("uSprite");
 
   glGenVertexArrays(1, &g.vao);
   glGenBuffers(1, &g.vbo);
@@ -270,7 +271,7 @@ void drawOverlay(int width, int height) {
   glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
   glViewport(0, 0, width, height);
 
-  glUseProgram(g.program);
+  g.program.use();
   glUniform2f(g.uScreen, static_cast<float>(width), static_cast<float>(height));
   glUniform1i(g.uAtlas, 0);
   glUniform1i(g.uSprite, 1);
@@ -309,19 +310,7 @@ void drawOverlay(int width, int height) {
 }
 
 void releaseGl() {
-  Gl& g = gl();
-  if (g.ok) {
-    glDeleteProgram(g.program);
-    glDeleteVertexArrays(1, &g.vao);
-    glDeleteBuffers(1, &g.vbo);
-    glDeleteBuffers(1, &g.ibo);
-    glDeleteTextures(1, &g.atlas);
-    glDeleteTextures(1, &g.blank);
-    for (auto& [i, t] : g.sprites) glDeleteTextures(1, &t.texture);
-  }
-  draw::List keep = std::move(g.list);
-  g = Gl{};
-  g.list = std::move(keep);
+  forget(gl(), true);
 }
 
 }  // namespace rf::ui

@@ -377,7 +377,8 @@ void prepareText();
 // pixels (the render overlay calls this after the 3D pass). Needs a current
 // GLES 3.0 context.
 void drawOverlay(int width, int height);
-// Frees the GL objects (before the context goes away).
+// Frees the UI's GL objects now; render::detachContext() does it by itself
+// before a context goes, and the next draw makes them again.
 void releaseGl();
 
 // The canvas area on a screen of `screen` pixels (the whole screen). x, y,

@@ -62,12 +62,13 @@ Object* addAdObjectsToSplash(Object* loadingPanel) {
   Object* panel = ui::makeRect(loadingPanel, "NativeAdPanel", {0.5f, 0}, {0, 78}, {620, 130});
   panel->add<Image>()->setColor(kPanel);
   panel->get<Image>()->setShape(Shape::RoundedRect);
-  Image* icon = ui::makeImage(panel, "NativeAdIcon", {0, 0.5f}, {70, 0}, {100, 100}, Color::white());
+  // The icon sits below and right of the badge's corner, clear of it.
+  Image* icon = ui::makeImage(panel, "NativeAdIcon", {0, 0.5f}, {86, -10}, {86, 86}, Color::white());
   Image* choices = ui::makeImage(panel, "NativeAdChoices", {1, 1}, {-16, -16}, {24, 24}, Color::white());
   ui::makeText(panel, "NativeAdBadge", "Ad", {0, 1}, {22, -14}, {36, 22}, 18, kAccent);
-  Text* headline = ui::makeText(panel, "NativeAdHeadline", "", {0, 0.5f}, {280, 22}, {300, 44}, 30, kInk,
+  Text* headline = ui::makeText(panel, "NativeAdHeadline", "", {0, 0.5f}, {300, 22}, {300, 44}, 30, kInk,
                                 TextAnchor::MiddleLeft);
-  Text* advertiser = ui::makeText(panel, "NativeAdAdvertiser", "", {0, 0.5f}, {280, -24}, {300, 36}, 22, kInk,
+  Text* advertiser = ui::makeText(panel, "NativeAdAdvertiser", "", {0, 0.5f}, {300, -24}, {300, 36}, 22, kInk,
                                   TextAnchor::MiddleLeft);
   Image* cta = ui::makeImage(panel, "NativeAdCallToActionBox", {1, 0.5f}, {-80, -10}, {130, 56}, kAccent,
                              Shape::RoundedRect);

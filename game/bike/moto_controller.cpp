@@ -320,7 +320,13 @@ void Moto_Controller::carryRagdoll() {
   Crashbike* cb = Crash_bikeInstance.get();
   Object* rag = cb ? cb->ragdollCharacter.get() : nullptr;
   if (!rag || rag->activeInHierarchy()) return;
-  if (Rigidbody* rb = rag->get<Rigidbody>()) rb->setVelocity(body->velocity());
+  // Every part of it (torso, head, arms, legs).
+  const Vec3 v = body->velocity();
+  auto carry = [&v](auto& self, Object* o) -> void {
+    if (Rigidbody* rb = o->get<Rigidbody>()) rb->setVelocity(v);
+    for (Object* c : o->children()) self(self, c);
+  };
+  carry(carry, rag);
 }
 
 }  // namespace rf::game

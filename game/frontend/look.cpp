@@ -24,8 +24,10 @@ Object* scenery(Object* parent, const std::string& name) {
     band->object().get<RectTransform>()->setAnchors({0, 0}, {1, 0});
     band->setRaycastTarget(false);
   }
+  // Whole, just above the ridge: a hill of nearly the sky's colour cutting it
+  // reads as a broken sun.
   Image* sun =
-      makeImage(root, "Sun", {0.74f, 0}, {0, 170}, {170, 170}, {0.95f, 0.5f, 0.22f, 0.75f}, Shape::Circle);
+      makeImage(root, "Sun", {0.74f, 0}, {0, 345}, {170, 170}, {0.95f, 0.5f, 0.22f, 0.75f}, Shape::Circle);
   sun->setRaycastTarget(false);
   struct Hill {
     float x, w, h;

@@ -73,6 +73,20 @@ Object* dialogBox(Object* parent, const std::string& name, Vec2 size) {
   return &dim->object();
 }
 
+// The 300 x 250 banner stands in the bottom-left corner of the panels that
+// carry one (up to 450 x 375 canvas units on a phone), and the canvas is at
+// least 1280 units wide: the fail and pause panels and the dialogs opened
+// over them move right by this much, so no part of them lies under it at
+// 16:9, 20:9 or 4:3.
+constexpr Vec2 kClearOfBanner{150, 0};
+
+// Moves a built dialog's box and everything on it (its direct children)
+// by `offset`; the dimmer stays over the whole screen.
+void shiftDialog(Object* dialog, Vec2 offset) {
+  for (Object* child : dialog->children())
+    if (auto* rt = child->get<RectTransform>()) rt->setAnchoredPosition(rt->anchoredPosition() + offset);
+}
+
 // One line about the track of each level number 1..30.
 const char* hintOf(int level) {
   static const char* const kHints[30] = {
@@ -254,8 +268,8 @@ void buildHud(Object* play, GameController* gc, LevelTask* lt) {
       ->setRaycastTarget(false);
 
   // The flip's message: big, bold and in the middle of the picture, above
-  // the bike's line of sight, for the 2 s it is shown.
-  gc->FlipSuccessText = makeText(play, "FlipSuccessText", "", kCenter, {0, 130}, {900, 110}, 92);
+  // the bike and the status text ("LEVEL FAILED"), for the 2 s it is shown.
+  gc->FlipSuccessText = makeText(play, "FlipSuccessText", "", kCenter, {0, 200}, {900, 110}, 92);
   gc->FlipSuccessText->fontStyle = FontStyle::Bold;
   gc->FlipSuccessText->outlineWidth = 5;
   gc->FlipSuccessText->object().setActive(false);
@@ -339,6 +353,7 @@ void buildFailPanel(Object* canvas, GameController* gc) {
   Button* skip2 =
       dispatchButton(restartOnly, gcObj, "SkipLevel", "SKIP LEVEL", kCenter, {0, -140}, {320, 70}, kPurple);
   gc->SkipLevelbtn = {skip1, skip2};
+  shiftDialog(failed, kClearOfBanner);
   failed->setActive(false);
   gc->FailedPanel = failed;
   addBannerSlot(failed, BannerSlot::Rectangle);
@@ -363,10 +378,14 @@ void buildDialogs(Object* canvas, GameController* gc) {
   Object* cont = dialogBox(canvas, "ContinueLevelDialogue", {640, 420});
   makeText(cont, "Title", "Continue from the last checkpoint?", kCenter, {0, 140}, {600, 60}, 36);
   dispatchButton(cont, gcObj, "ContinueByWatchAd", "WATCH A VIDEO", kCenter, {0, 40}, {360, 80}, kGreen);
-  dispatchButton(cont, gcObj, "ContinueByPayCoins", "PAY 50 COINS", kCenter, {0, -60}, {360, 80}, kGold);
+  // Dark on the gold button: white on yellow cannot be read.
+  Button* pay =
+      dispatchButton(cont, gcObj, "ContinueByPayCoins", "PAY 50 COINS", kCenter, {0, -60}, {360, 80}, kGold);
+  if (Text* label = labelOf(pay)) label->setColor(kInk);
   closeButton(cont, gcObj, "ContinueCross", {290, 180});
   gc->ContinueFaildText = makeText(cont, "ContinueFaildText", "", kCenter, {0, -150}, {600, 50}, 30, kRed);
   gc->ContinueFaildText->object().setActive(false);
+  shiftDialog(cont, kClearOfBanner);
   cont->setActive(false);
   gc->ContinueLevelDialogue = cont;
 
@@ -374,6 +393,7 @@ void buildDialogs(Object* canvas, GameController* gc) {
   makeText(skipDlg, "Title", "Skip this level for a video?", kCenter, {0, 100}, {560, 60}, 36);
   dispatchButton(skipDlg, gcObj, "SkipLevelYes", "YES", kCenter, {-120, -40}, {200, 80}, kGreen);
   dispatchButton(skipDlg, gcObj, "SkipLevelNo", "NO", kCenter, {120, -40}, {200, 80}, kRed);
+  shiftDialog(skipDlg, kClearOfBanner);
   skipDlg->setActive(false);
   gc->SkipLevelDialogue = skipDlg;
 }
@@ -434,6 +454,7 @@ void buildPausePanel(Object* canvas, GameController* gc) {
     makeText(&b->object(), "Label", "GAME", kCenter, {0, 0}, {64, 30}, 16, kInk);
     gc->CustomAds.push_back(&b->object());
   }
+  shiftDialog(pausePanel, kClearOfBanner);
   pausePanel->setActive(false);
   gc->PausePanel = pausePanel;
   addBannerSlot(pausePanel, BannerSlot::Rectangle);
@@ -452,8 +473,8 @@ void buildCoinsPanel(Object* canvas, GameController* gc) {
 
 // The no-connection notice and the loading cover.
 void buildNotices(Object* canvas, GameController* gc) {
-  Image* noNet =
-      makeImage(canvas, "NoInternetonnection", kCenter, {0, -260}, {560, 70}, kRed, Shape::RoundedRect);
+  Image* noNet = makeImage(canvas, "NoInternetonnection", kCenter, kClearOfBanner + Vec2{0, -260}, {560, 70},
+                           kRed, Shape::RoundedRect);
   makeText(&noNet->object(), "Text", "No internet connection", kCenter, {0, 0}, {540, 60}, 32);
   noNet->object().setActive(false);
   gc->NoInternetonnection = &noNet->object();

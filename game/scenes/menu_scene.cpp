@@ -133,8 +133,9 @@ Object* buildMainPanel(Object* canvas) {
 
   buildCoinsPanel(panel, mm);
   buildNoInternetNotice(panel, mm);
-  // Over everything while the level selection is being prepared.
-  Object* wait = dimmer(panel, "LoadingImage");
+  // Over everything while the level selection is being prepared: opaque, so
+  // the menu's own title does not show through beside this one.
+  Object* wait = scenery(panel, "LoadingImage");
   bigTitle(wait, "RIDGEFLIP", 250, 90);
   body(wait, "Message", "Loading levels...", kCenter, {0, -20}, {600, 50}, 34);
   wait->setActive(false);

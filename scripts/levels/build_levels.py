@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Writes content/Levels/Level_1.json .. Level_29.json from the track
-descriptions below (Level_0.json is hand-made and left alone).
+descriptions below (Level_0.json is hand-made and left alone, but checked
+against the same rules when every level is written).
 
 usage: scripts/levels/build_levels.py [--out DIR] [INDEX ...]   (default: all, into content/Levels)
        scripts/levels/build_levels.py --labels   (one label a level, for the contact sheet)
@@ -1319,6 +1320,29 @@ def check(index, L, node):
         fail(f"a ball spawner at {spawner} (keep spawners on the props level)")
 
 
+def check_hand_made(index=0):
+    """Checks the hand-made level file against the same rules."""
+    path = os.path.join(TOP, "content", "Levels", f"Level_{index}.json")
+    with open(path) as f:
+        node = json.load(f)
+
+    class Described:
+        title = FIRST_TITLE
+        coins = 0
+        checkpoints = 0
+        finish_x = None
+
+    L = Described()
+    for n, _ in walk(node["children"][0]):
+        if n.get("template") == "Props/Coin":
+            L.coins += n.get("repeat", {}).get("count", 1)
+        elif n.get("tag") == "CheckPoint":
+            L.checkpoints += 1
+        elif n.get("tag") == "FinishTrigger":
+            L.finish_x = n["position"][0]
+    check(index, L, node)
+
+
 def medal_times(t):
     """Gold, silver and bronze times from the winning run's time t: 3 % under
     it, 15 % and 45 % over, on half seconds (gold down, the others up)."""
@@ -1364,6 +1388,8 @@ def main(argv):
         argv = argv[2:]
         os.makedirs(out, exist_ok=True)
     wanted = [int(a) for a in argv] or sorted(LEVELS)
+    if not argv:
+        check_hand_made()
     for index in wanted:
         if index not in LEVELS:
             raise SystemExit(f"build_levels.py: no level index {index}")

@@ -299,9 +299,24 @@ TEST_F(Riding, ReleasedRiderFliesOnWithTheBike) {
   EXPECT_TRUE(rag->activeInHierarchy());
   EXPECT_EQ(rag->parent(), nullptr);
   EXPECT_EQ(crash()->cameraTarget.get(), rag->child(0));
-  EXPECT_LT(distance(rag->get<Rigidbody>()->velocity(), v), 0.5f);
+  // The rider thrown off: the torso and, on their joints, the head, the arms
+  // and the legs, every part flying on with the bike's speed.
+  std::vector<Rigidbody*> parts;
+  rag->getAllInChildren(parts, true);
+  std::vector<std::string> names;
+  for (Rigidbody* rb : parts) {
+    names.push_back(rb->object().name);
+    EXPECT_LT(distance(rb->velocity(), v), 0.5f) << rb->object().name;
+    if (rb != rag->get<Rigidbody>()) {
+      EXPECT_TRUE(rb->object().get<HingeJoint>()) << rb->object().name;
+    }
+  }
+  EXPECT_EQ(names,
+            (std::vector<std::string>{"Ragdoll", "RagHead", "RagArmL", "RagArmR", "RagLegL", "RagLegR"}));
   seconds(0.5f);
   EXPECT_GT(rag->position().x, 10) << "it carried on forward";
+  for (Rigidbody* rb : parts)
+    EXPECT_LT(distance(rb->position(), rag->position()), 1.0f) << rb->object().name << " held by its joint";
 }
 
 // A hash of every physics body of the bike and the controller's state.

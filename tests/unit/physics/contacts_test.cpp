@@ -77,19 +77,8 @@ TEST_F(PhysicsTest, ExcludingATouchingPairDropsItsContacts) {
   EXPECT_EQ(log->exits, 1);
 }
 
-class PhysicsLoop : public PhysicsTest {
+class PhysicsLoop : public LoopTest {
  protected:
-  void SetUp() override {
-    PhysicsTest::SetUp();
-    Engine::get().addSystem(&physics::system());
-  }
-  void TearDown() override {
-    Engine::get().removeSystem(&physics::system());
-    PhysicsTest::TearDown();
-  }
-  static void frames(int n) {
-    for (int i = 0; i < n; ++i) Engine::get().frame(1.0 / 60.0);
-  }
   // A static trigger at the origin and a ball gliding through it along +x.
   struct Pass {
     Object* zone;

@@ -6,16 +6,8 @@
 namespace rf::test {
 namespace {
 
-class DrawnTest : public PhysicsTest {
+class DrawnTest : public LoopTest {
  protected:
-  void SetUp() override {
-    PhysicsTest::SetUp();
-    Engine::get().addSystem(&physics::system());
-  }
-  void TearDown() override {
-    Engine::get().removeSystem(&physics::system());
-    PhysicsTest::TearDown();
-  }
   // A body gliding along +x at 6 m/s, with a child (a wheel, a mesh) and a
   // camera that follows it.
   struct Rig {

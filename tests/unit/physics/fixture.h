@@ -75,4 +75,20 @@ class PhysicsTest : public ::testing::Test {
   static Object* ground() { return box("Ground", {0, -1, 0}, {40, 2, 4}, 0); }
 };
 
+// The physics system in the engine's loop: frames step it as the game does.
+class LoopTest : public PhysicsTest {
+ protected:
+  void SetUp() override {
+    PhysicsTest::SetUp();
+    Engine::get().addSystem(&physics::system());
+  }
+  void TearDown() override {
+    Engine::get().removeSystem(&physics::system());
+    PhysicsTest::TearDown();
+  }
+  static void frames(int n) {
+    for (int i = 0; i < n; ++i) Engine::get().frame(1.0 / 60.0);
+  }
+};
+
 }  // namespace rf::test

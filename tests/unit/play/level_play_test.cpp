@@ -297,5 +297,43 @@ TEST_F(PlayScene, ThePauseMenuLiesAboveTheInstructionsAndBelowEveryResult) {
     EXPECT_GT(Engine::get().findAny(above)->siblingIndex(), pause) << above;
 }
 
+// The 300 x 250 rectangle banner of the fail and pause panels stands in the
+// bottom-left corner, up to 450 x 375 canvas units on a phone (1.5 pixels a
+// unit of its size); the canvas is 1280 units wide up to 16:9 and 720 high
+// from there on. No box of those panels and their dialogs, nor any element
+// on it, may lie under the banner.
+TEST_F(PlayScene, NoPanelWithTheRectangleBannerLiesUnderIt) {
+  start(1);
+  const Rect banner{0, 0, 450, 375};
+  struct Screen {
+    const char* name;
+    Rect canvas;
+  };
+  const Screen screens[] = {
+      {"16:9", {0, 0, 1280, 720}}, {"20:9", {0, 0, 1600, 720}}, {"4:3", {0, 0, 1280, 960}}};
+  for (const Screen& sc : screens) {
+    for (const char* panel : {"FailedPanel", "PausePanel", "ContinueLevelDialogue", "SkipLevelDialogue"}) {
+      Object* p = Engine::get().findAny(panel);
+      ASSERT_TRUE(p) << panel;
+      for (Object* child : p->children()) {
+        auto* rt = child->get<RectTransform>();
+        if (!rt || child->name == "RectBannerSlot") continue;
+        Rect r = rt->rectIn(sc.canvas);
+        // Stretched groups (the fail panel's two menus) span the box: their
+        // elements are checked one level down.
+        std::vector<Rect> rects{r};
+        if (r.width >= sc.canvas.width) {
+          rects.clear();
+          for (Object* e : child->children())
+            if (auto* ert = e->get<RectTransform>()) rects.push_back(ert->rectIn(r));
+        }
+        for (const Rect& q : rects)
+          EXPECT_TRUE(q.x >= banner.xMax() || q.y >= banner.yMax())
+              << sc.name << ": " << panel << "/" << child->name << " at x " << q.x << ", y " << q.y;
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace rf::game::test

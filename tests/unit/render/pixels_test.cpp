@@ -3,7 +3,6 @@
 #include <fstream>
 #include <set>
 
-#include "engine/render/draw2d.h"
 #include "tests/unit/render/gl_fixture.h"
 
 namespace rf::test {
@@ -171,17 +170,18 @@ TEST_F(PixelTest, ScreenshotOfAFewBoxesIsAColourful1280By720Png) {
             std::string::npos);
 }
 
-TEST_F(PixelTest, OverlayQuadsUsePixelsFromTheTopLeftWithRoundedCorners) {
+TEST_F(PixelTest, OverlaysDrawOverTheCamerasUntilRemoved) {
   camera();
-  int id = render::addOverlay([] {
-    render::draw2d::rect({100, 50, 200, 100}, {1, 0, 0, 1}, 30);
-    render::draw2d::canvasRect({0, 620, 1280, 100}, {0, 0, 1, 1});  // canvas bottom strip
+  auto red = std::make_shared<Material>(Color{1, 0, 0, 1}, MaterialKind::Unlit);
+  // The left half of the drawable, bottom to top.
+  int id = render::addOverlay([red] {
+    render::drawQuad(*red, {{{{0, 0}, {0, 0}}, {{0.5f, 0}, {1, 0}}, {{0.5f, 1}, {1, 1}}, {{0, 1}, {0, 1}}}});
   });
   frame();
-  render::removeOverlay(id);
   EXPECT_TRUE(near(at(200, 100), {255, 0, 0}, 1));
-  EXPECT_FALSE(near(at(101, 51), {255, 0, 0}, 60)) << "the corner is rounded off";
-  EXPECT_TRUE(near(at(640, 700), {0, 0, 255}, 1));
+  EXPECT_TRUE(near(at(600, 700), {255, 0, 0}, 1));
+  EXPECT_FALSE(near(at(700, 100), {255, 0, 0}, 60)) << "only where the overlay drew";
+  render::removeOverlay(id);
   frame();
   EXPECT_FALSE(near(at(200, 100), {255, 0, 0}, 60)) << "a removed overlay draws no more";
 }

@@ -6,6 +6,7 @@
 #include <array>
 #include <cstdlib>
 
+#include "engine/render/render.h"
 #include "engine/ui/draw.h"
 #include "tests/unit/ui/fixture.h"
 
@@ -88,6 +89,30 @@ TEST_F(GlDraw, ShapesAndTextLandWhereTheLayoutSays) {
   glReadPixels(0, 0, 300, 100, GL_RGBA, GL_UNSIGNED_BYTE, px.data());
   for (size_t i = 0; i < px.size(); i += 4) white += px[i] > 240 && px[i + 1] > 240 && px[i + 2] > 240;
   EXPECT_GT(white, 500);
+}
+
+// Android loses the GL context in the background and makes a new one: the
+// render module's detach lets the UI's objects go, and the UI makes new ones
+// in the new context.
+TEST_F(GlDraw, ANewContextGetsTheUisObjectsMadeAgain) {
+  std::string why;
+  ASSERT_TRUE(render::attachContext(why)) << why;
+  Object* canvas = ui::makeCanvas("C");
+  ui::makePanel(canvas, "Back", {1, 0, 0, 1});
+  ui::drawOverlay(kW, kH);
+  EXPECT_EQ(pixel(5, 360), (std::array<int, 4>{255, 0, 0, 255}));
+  render::detachContext();
+  SDL_GL_DeleteContext(context_);
+  context_ = SDL_GL_CreateContext(window_);
+  ASSERT_TRUE(context_) << SDL_GetError();
+  ASSERT_TRUE(render::attachContext(why)) << why;
+  glViewport(0, 0, kW, kH);
+  glClearColor(0, 0, 0, 1);
+  glClear(GL_COLOR_BUFFER_BIT);
+  ui::drawOverlay(kW, kH);
+  EXPECT_EQ(glGetError(), static_cast<GLenum>(GL_NO_ERROR));
+  EXPECT_EQ(pixel(5, 360), (std::array<int, 4>{255, 0, 0, 255})) << "drawn in the new context";
+  render::detachContext();
 }
 
 }  // namespace
