@@ -21,6 +21,7 @@
 #include "game/ads/ads_manager.h"
 #include "game/ads/appopen_manager.h"
 #include "game/ads/initialize_ads_manager.h"
+#include "game/game.h"
 #include "tests/unit/support/log_lines.h"
 
 namespace rf::test {
@@ -94,14 +95,12 @@ class AdsTest : public SdkTest {
       return true;
     }();
     (void)registered;
-    game::AdsManager::isInitialized = false;
-    game::AppopenManager::instance.reset();
+    game::forgetProcessState();
     ScreenCalls::log().clear();
   }
   void TearDown() override {
     SdkTest::TearDown();
-    game::AdsManager::isInitialized = false;
-    game::AppopenManager::instance.reset();
+    game::forgetProcessState();
   }
 
   // The set-up component with the test units, after its first frame and the

@@ -75,14 +75,6 @@ inline app::Platform* startGame(PlatformKind kind) {
   return started == kind ? platform : nullptr;
 }
 
-// Forgets the checkpoints passed, which live for the whole process: a new
-// attempt from the track start, as Restart, Home and a new launch begin one.
-inline void forgetCheckpoints() {
-  game::CheckPoint::checkpointcount = 0;
-  game::CheckPoint::lastPointpos = {};
-  game::CheckPoint::xvalue = 0;
-}
-
 class GameTest : public ::testing::Test {
  protected:
   virtual PlatformKind platformKind() const { return PlatformKind::Headless; }
@@ -101,6 +93,7 @@ class GameTest : public ::testing::Test {
     dir_ = pattern;
     savedContent_ = contentDir();
     Engine::get().reset();
+    game::forgetProcessState();
     sdk::reset();
     settings().close();
     settings().deleteAll();
@@ -109,6 +102,7 @@ class GameTest : public ::testing::Test {
   void TearDown() override {
     if (!platform_) return;
     Engine::get().reset();
+    game::forgetProcessState();
     sdk::reset();
     settings().close();
     settings().deleteAll();

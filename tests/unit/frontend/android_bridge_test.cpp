@@ -134,9 +134,7 @@ TEST_F(AndroidBridge, FirstRunMarkerIsWrittenOnceAndApplied) {
 
   // A later run that finds the marker writes nothing.
   Engine::get().reset();
-  game::Orvane::UseOfPrefListner::instance = nullptr;
-  game::Orvane::PrefListner::resetForNewRun();
-  game::AppPreferences::resetForNewRun();
+  game::forgetProcessState();
   Engine::get().loadSceneNow(0);
   EXPECT_EQ(log_.count("putInt(isSavedStatistis"), 1);
   EXPECT_EQ(log_.count("Android preferences: apply"), 1);

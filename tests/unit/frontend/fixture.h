@@ -21,6 +21,7 @@
 #include "game/content/sounds.h"
 #include "game/frontend/android_prefs.h"
 #include "game/frontend/frontend.h"
+#include "game/game.h"
 #include "game/scenes/menu_scene.h"
 #include "game/scenes/splash_scene.h"
 #include "tests/unit/support/log_lines.h"
@@ -54,9 +55,7 @@ class FrontendTest : public ::testing::Test {
   }
   // What a new process starts with on the Android side of the bridge.
   static void newRun() {
-    game::Orvane::UseOfPrefListner::instance = nullptr;
-    game::Orvane::PrefListner::resetForNewRun();
-    game::AppPreferences::resetForNewRun();
+    game::forgetProcessState();
     android::standin::reset();
   }
   static void frames(int n) {
