@@ -1343,10 +1343,18 @@ def check_hand_made(index=0):
     check(index, L, node)
 
 
-def medal_times(t):
+def medal_times(t, limit=0):
     """Gold, silver and bronze times from the winning run's time t: 3 % under
-    it, 15 % and 45 % over, on half seconds (gold down, the others up)."""
-    return math.floor(t * 0.97 * 2) / 2, math.ceil(t * 1.15 * 2) / 2, math.ceil(t * 1.45 * 2) / 2
+    it, 15 % and 45 % over, on half seconds (gold down, the others up). On a
+    timed level (limit seconds) no medal lies past the time limit: bronze is
+    at most half a second under it and silver under bronze."""
+    gold, silver, bronze = math.floor(t * 0.97 * 2) / 2, math.ceil(t * 1.15 * 2) / 2, math.ceil(t * 1.45 * 2) / 2
+    if limit:
+        bronze = min(bronze, limit - 0.5)
+        silver = min(silver, bronze - 0.5)
+    if not gold < silver < bronze:
+        raise LevelError(f"medal times {gold}, {silver}, {bronze} from a {t} s run do not rise")
+    return gold, silver, bronze
 
 
 def build(index):
@@ -1358,7 +1366,7 @@ def build(index):
     check(index, L, node)
     t = script_time(index, required=False)
     if t is not None:
-        gold, silver, bronze = medal_times(t)
+        gold, silver, bronze = medal_times(t, OBJECTIVES[index][1])
         node = {"name": node["name"], "comment": node["comment"],
                 "components": [{"type": "MedalTimes", "gold": gold, "silver": silver, "bronze": bronze}],
                 "children": node["children"]}
