@@ -1,12 +1,21 @@
 // Registers the game's content, components and scenes.
 #include "game/game.h"
 
+#include "engine/automation/script.h"
 #include "game/ads/ads.h"
+#include "game/ads/ads_manager.h"
+#include "game/ads/appopen_manager.h"
+#include "game/bike/cameras.h"
 #include "game/bike/moto_controller.h"
 #include "game/bike/props.h"
 #include "game/content/content.h"
+#include "game/frontend/android_prefs.h"
 #include "game/frontend/frontend.h"
+#include "game/frontend/menu_manager.h"
+#include "game/play/check_point.h"
+#include "game/play/game_controller.h"
 #include "game/play/play.h"
+#include "game/play/run_clock.h"
 #include "game/scenes/scenes.h"
 #include "game/services/services.h"
 
@@ -21,6 +30,23 @@ void registerGame(const GameOptions& options) {
   registerPlayComponents(options);
   registerPropComponents();
   registerScenes(options);
+  automation::hooks().fresh = forgetProcessState;
+}
+
+void forgetProcessState() {
+  CheckPoint::checkpointcount = 0;
+  CheckPoint::lastPointpos = {};
+  CheckPoint::xvalue = 0;
+  MiniMapScript::x = 0;
+  GameController::islevelfinish = false;
+  GameController::levelCompleted = false;
+  RunClock::ghosts = true;
+  forgetRunAttempt();
+  MenuManager::isInitialised_ = false;
+  AdsManager::isInitialized = false;
+  AppopenManager::instance.reset();
+  AppPreferences::resetForNewRun();
+  Orvane::PrefListner::resetForNewRun();
 }
 
 }  // namespace rf::game

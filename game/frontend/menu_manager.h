@@ -48,6 +48,7 @@ class MenuManager {
   static void OpenSubMenu(SubMenu menu, Object* callingMenu);
 
  private:
+  friend void forgetProcessState();
   static inline bool isInitialised_ = false;
 };
 

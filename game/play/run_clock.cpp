@@ -31,6 +31,13 @@ Attempt& attempt() {
   static Attempt a;
   return a;
 }
+}  // namespace
+
+void forgetRunAttempt() {
+  attempt() = Attempt{};
+}
+
+namespace {
 
 const char* medalName(int medal) {
   static const char* const kNames[] = {"", "BRONZE", "SILVER", "GOLD"};

@@ -49,6 +49,8 @@ struct WinRecord {
 // Stores a win of level number `level` in `seconds` with the medal it
 // earned: the best time and the best medal.
 WinRecord storeWin(int level, float seconds, int medal);
+// Forgets the attempt a continue would carry over (a new process has none).
+void forgetRunAttempt();
 
 class RunClock : public Component {
  public:

@@ -50,13 +50,13 @@ TEST_F(AdsTest, PositionConversionAndItsLogLines) {
     AdPosition anchor = AdPosition::TopRight == c.anchor ? AdPosition::Bottom : AdPosition::TopRight;
     game::convertBannerPos(c.pos, anchor);
     EXPECT_EQ(anchor, c.anchor) << c.line;
-    EXPECT_EQ(log.all(), std::vector<std::string>{c.line});
+    EXPECT_EQ(log.lines(), std::vector<std::string>{c.line});
   }
   log.clear();
   AdPosition anchor = AdPosition::Top;
   game::convertBannerPos(static_cast<BannerPos>(9), anchor);
   EXPECT_EQ(anchor, AdPosition::Top);
-  EXPECT_TRUE(log.all().empty());
+  EXPECT_TRUE(log.lines().empty());
 }
 
 TEST_F(AdsTest, StartUpAnchorsBannersAndRunsOnce) {
@@ -64,7 +64,7 @@ TEST_F(AdsTest, StartUpAnchorsBannersAndRunsOnce) {
   // Default positions: small and adaptive top centre, rectangle bottom-left,
   // logged in the order small, rectangle, adaptive.
   std::vector<std::string> anchors;
-  for (auto& l : log.all())
+  for (auto& l : log.lines())
     if (l == "Top Center" || l == "BottomLeft") anchors.push_back(l);
   EXPECT_EQ(anchors, (std::vector<std::string>{"Top Center", "BottomLeft", "Top Center"}));
   EXPECT_EQ(m.bannerView->position(), AdPosition::Top);

@@ -21,40 +21,10 @@
 #include "game/ads/ads_manager.h"
 #include "game/ads/appopen_manager.h"
 #include "game/ads/initialize_ads_manager.h"
+#include "game/game.h"
+#include "tests/unit/support/log_lines.h"
 
 namespace rf::test {
-
-class LogLines {
- public:
-  LogLines() {
-    id_ = log::addSink([this](log::Level, const std::string& l) {
-      std::lock_guard lock(mutex_);
-      lines_.push_back(l);
-    });
-  }
-  ~LogLines() { log::removeSink(id_); }
-  std::vector<std::string> all() const {
-    std::lock_guard lock(mutex_);
-    return lines_;
-  }
-  // Lines containing `part`, in order.
-  std::vector<std::string> with(const std::string& part) const {
-    std::vector<std::string> out;
-    for (auto& l : all())
-      if (l.find(part) != std::string::npos) out.push_back(l);
-    return out;
-  }
-  bool has(const std::string& part) const { return !with(part).empty(); }
-  void clear() {
-    std::lock_guard lock(mutex_);
-    lines_.clear();
-  }
-
- private:
-  mutable std::mutex mutex_;
-  std::vector<std::string> lines_;
-  int id_;
-};
 
 class SdkTest : public ::testing::Test {
  protected:
@@ -125,14 +95,12 @@ class AdsTest : public SdkTest {
       return true;
     }();
     (void)registered;
-    game::AdsManager::isInitialized = false;
-    game::AppopenManager::instance.reset();
+    game::forgetProcessState();
     ScreenCalls::log().clear();
   }
   void TearDown() override {
     SdkTest::TearDown();
-    game::AdsManager::isInitialized = false;
-    game::AppopenManager::instance.reset();
+    game::forgetProcessState();
   }
 
   // The set-up component with the test units, after its first frame and the

@@ -4,6 +4,7 @@
 #include "engine/render/camera.h"
 #include "engine/ui/ui.h"
 #include "fixture.h"
+#include "game/game.h"
 #include "game/play/check_point.h"
 
 namespace rf::game::test {
@@ -13,12 +14,10 @@ class Cameras : public BikeWorld {
  protected:
   void SetUp() override {
     BikeWorld::SetUp();
-    CheckPoint::checkpointcount = 0;
-    CheckPoint::xvalue = 0;
-    MiniMapScript::x = 0;
+    forgetProcessState();
   }
   void TearDown() override {
-    CheckPoint::checkpointcount = 0;
+    forgetProcessState();
     BikeWorld::TearDown();
   }
 };

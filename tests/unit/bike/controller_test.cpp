@@ -16,6 +16,7 @@
 #include "game/bike/sound_manager.h"
 #include "game/content/sounds.h"
 #include "game/play/keys.h"
+#include "tests/unit/support/log_lines.h"
 
 namespace rf::game::test {
 namespace {
@@ -111,8 +112,7 @@ TEST_F(Controller, CountedFlipPaysAndShowsItsMessageForTwoSeconds) {
     *icon = ui::makeRect(canvas, "Icon", {0.5f, 0.5f}, {0, 0}, {50, 50});
     ui::makeImage(*icon, "Tick", {0.5f, 0.5f}, {0, 0}, {40, 40}, Color::white());
   }
-  std::vector<std::string> lines;
-  int sink = log::addSink([&](log::Level, const std::string& l) { lines.push_back(l); });
+  rf::test::LogLines log;
   settings().setInt(keys::Score, 7);
   audio::install(false);
   registerSounds();
@@ -126,7 +126,7 @@ TEST_F(Controller, CountedFlipPaysAndShowsItsMessageForTwoSeconds) {
     step();
     frames(1);
   }
-  log::removeSink(sink);
+  const std::vector<std::string> lines = log.lines();
   EXPECT_EQ(mc->backfC, 1);
   EXPECT_EQ(settings().getInt(keys::BackFlipCount), 1);
   EXPECT_EQ(settings().getInt(keys::Score), 17);

@@ -19,10 +19,6 @@ using game::AdsManager;
 
 class AdFaults : public GameTest {
  protected:
-  void SetUp() override {
-    GameTest::SetUp();
-    AdsManager::isInitialized = false;  // a new start-up for each test of this process
-  }
   // A returning player past the consent, with every ad loaded, in the menu.
   AdsManager* startInMenu(bool primaryFilled = true) {
     settings().setInt(keys::PrivacyPolicy, 1);
@@ -154,7 +150,7 @@ TEST_F(AdFaults, AdsThatCannotStartLoadOrShowAreWarnings) {
   auto newStart = [this] {
     Engine::get().reset();
     sdk::reset();
-    AdsManager::isInitialized = false;
+    game::forgetProcessState();
     log.clear();
   };
   for (const auto& c : cases) {

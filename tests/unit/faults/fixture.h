@@ -33,65 +33,12 @@
 #include "engine/store/settings.h"
 #include "game/game.h"
 #include "game/play/check_point.h"
+#include "tests/unit/support/log_lines.h"
 
 namespace rf::faults {
 
 namespace fs = std::filesystem;
-
-class LogLines {
- public:
-  LogLines() {
-    id_ = log::addSink([this](log::Level level, const std::string& l) {
-      std::lock_guard lock(mutex_);
-      if (!onlyErrors_ || level == log::Level::Error) lines_.push_back({level, l});
-    });
-  }
-  ~LogLines() { log::removeSink(id_); }
-  LogLines(const LogLines&) = delete;
-  LogLines& operator=(const LogLines&) = delete;
-
-  // The lines containing every one of `parts`.
-  std::vector<std::string> with(std::initializer_list<std::string> parts) const {
-    std::lock_guard lock(mutex_);
-    std::vector<std::string> out;
-    for (const auto& [level, l] : lines_) {
-      bool all = true;
-      for (const auto& p : parts) all = all && l.find(p) != std::string::npos;
-      if (all) out.push_back(l);
-    }
-    return out;
-  }
-  bool has(std::initializer_list<std::string> parts) const { return !with(parts).empty(); }
-  std::vector<std::string> errors() const {
-    std::lock_guard lock(mutex_);
-    std::vector<std::string> out;
-    for (const auto& [level, l] : lines_)
-      if (level == log::Level::Error) out.push_back(l);
-    return out;
-  }
-  // Everything, for failure messages.
-  std::string all() const {
-    std::lock_guard lock(mutex_);
-    std::string s;
-    for (const auto& [level, l] : lines_) s += std::string("  [") + log::levelName(level) + "] " + l + "\n";
-    return s;
-  }
-  void clear() {
-    std::lock_guard lock(mutex_);
-    lines_.clear();
-  }
-  // Keeps error lines only (long runs).
-  void keepOnlyErrors() {
-    std::lock_guard lock(mutex_);
-    onlyErrors_ = true;
-  }
-
- private:
-  mutable std::mutex mutex_;
-  std::vector<std::pair<log::Level, std::string>> lines_;
-  bool onlyErrors_ = false;
-  int id_;
-};
+using test::LogLines;
 
 inline std::string readBytes(const fs::path& p) {
   std::ifstream in(p, std::ios::binary);
@@ -128,14 +75,6 @@ inline app::Platform* startGame(PlatformKind kind) {
   return started == kind ? platform : nullptr;
 }
 
-// Forgets the checkpoints passed, which live for the whole process: a new
-// attempt from the track start, as Restart, Home and a new launch begin one.
-inline void forgetCheckpoints() {
-  game::CheckPoint::checkpointcount = 0;
-  game::CheckPoint::lastPointpos = {};
-  game::CheckPoint::xvalue = 0;
-}
-
 class GameTest : public ::testing::Test {
  protected:
   virtual PlatformKind platformKind() const { return PlatformKind::Headless; }
@@ -154,6 +93,7 @@ class GameTest : public ::testing::Test {
     dir_ = pattern;
     savedContent_ = contentDir();
     Engine::get().reset();
+    game::forgetProcessState();
     sdk::reset();
     settings().close();
     settings().deleteAll();
@@ -162,6 +102,7 @@ class GameTest : public ::testing::Test {
   void TearDown() override {
     if (!platform_) return;
     Engine::get().reset();
+    game::forgetProcessState();
     sdk::reset();
     settings().close();
     settings().deleteAll();

@@ -240,8 +240,7 @@ class Monkey : public GameTest {
     ui::resetPointers();
     input::reset();
     Engine::get().reset();
-    forgetCheckpoints();
-    game::AdsManager::isInitialized = false;
+    game::forgetProcessState();
     settings().close();
     settings().open(dataDir().string());
     ++launches_;
@@ -402,7 +401,7 @@ class Monkey : public GameTest {
     trace_ = std::getenv("RIDGEFLIP_MONKEY_TRACE") != nullptr;
     if (trace_) log::setStderrLevel(log::Level::Warning);
     log.keepOnlyErrors();
-    game::AdsManager::isInitialized = false;  // a process of its own
+    game::forgetProcessState();  // a process of its own
     ASSERT_TRUE(settings().open(dataDir().string()));
     // Half the runs are a new install; the others a returning player with
     // some levels open and some coins.

@@ -259,7 +259,7 @@ class Rider : public GameTest {
   // instructions (and on the first level the tutorial) confirmed.
   void startAttempt() {
     releaseAll();
-    forgetCheckpoints();
+    game::forgetProcessState();
     Settings& st = settings();
     st.setInt(keys::Levels, level_);
     st.setInt(keys::LevelsUnlocked, level_ + 1);

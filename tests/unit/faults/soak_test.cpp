@@ -179,7 +179,7 @@ class Soak : public GameTest {
     std::vector<Counts> atStart;
     std::vector<double> memory;
     auto startAttempt = [&] {
-      forgetCheckpoints();  // as the Restart button does
+      game::forgetProcessState();  // the checkpoints passed, as the Restart button forgets them
       st.setInt(keys::Levels, level);
       st.setString(keys::Continue, "No");
       Engine::get().loadSceneNow("GamePlay 1");
@@ -273,7 +273,7 @@ TEST_F(Soak, LevelScriptsThenARandomRiderLeaveNothingBehind) {
     // or the checkpoints it passed, would carry over to the next.
     ui::resetPointers();
     input::reset();
-    forgetCheckpoints();
+    game::forgetProcessState();
   }
   std::printf("soak: the thirty level scripts ran\n");
 

@@ -86,7 +86,7 @@ TEST_F(AndroidBridge, PreferencesStayApartFromStoredSettingsAndPersistOnApply) {
   std::ofstream(file) << "{ not json";
   newRun();
   EXPECT_EQ(AppPreferences::GetInt("n"), 0);
-  EXPECT_EQ(log_.count("moved aside"), 1u);
+  EXPECT_EQ(log_.count("moved aside"), 1);
   bool aside = false;
   for (auto& f : fs::directory_iterator(dir))
     aside |= f.path().filename().string().rfind("android_prefs.json.corrupt-", 0) == 0;
@@ -123,23 +123,21 @@ TEST_F(AndroidBridge, InitializerHearsEachSceneOnceAndTheSetUpCalls) {
   e.loadSceneNow(0);
   frames(1);
   EXPECT_EQ(seen().size(), 1u);
-  EXPECT_EQ(log_.count("Android initializer: updateWaitTime"), 1u) << "sent once per run";
+  EXPECT_EQ(log_.count("Android initializer: updateWaitTime"), 1) << "sent once per run";
 }
 
 TEST_F(AndroidBridge, FirstRunMarkerIsWrittenOnceAndApplied) {
   Engine::get().loadSceneNow(0);
   EXPECT_EQ(AppPreferences::GetInt("isSavedStatistis"), 1);
-  EXPECT_EQ(log_.count("putInt(isSavedStatistis, 1)"), 1u);
-  EXPECT_EQ(log_.count("Android preferences: apply"), 1u);
+  EXPECT_EQ(log_.count("putInt(isSavedStatistis, 1)"), 1);
+  EXPECT_EQ(log_.count("Android preferences: apply"), 1);
 
   // A later run that finds the marker writes nothing.
   Engine::get().reset();
-  game::Orvane::UseOfPrefListner::instance = nullptr;
-  game::Orvane::PrefListner::resetForNewRun();
-  game::AppPreferences::resetForNewRun();
+  game::forgetProcessState();
   Engine::get().loadSceneNow(0);
-  EXPECT_EQ(log_.count("putInt(isSavedStatistis"), 1u);
-  EXPECT_EQ(log_.count("Android preferences: apply"), 1u);
+  EXPECT_EQ(log_.count("putInt(isSavedStatistis"), 1);
+  EXPECT_EQ(log_.count("Android preferences: apply"), 1);
 }
 
 TEST_F(AndroidBridge, MissingInitializerSkipsItsCallsAndTheGameGoesOn) {
@@ -149,7 +147,7 @@ TEST_F(AndroidBridge, MissingInitializerSkipsItsCallsAndTheGameGoesOn) {
   Engine::get().loadSceneNow("Menu");
   frames(2);
   EXPECT_TRUE(standin::initializerCalls().empty());
-  EXPECT_EQ(log_.count("no Android initializer"), 1u) << "said once, not at every call";
+  EXPECT_EQ(log_.count("no Android initializer"), 1) << "said once, not at every call";
   EXPECT_EQ(AppPreferences::GetInt("isSavedStatistis"), 1) << "the preferences are there all the same";
   EXPECT_EQ(Engine::get().activeSceneName(), "Menu");
 }
@@ -163,7 +161,7 @@ TEST_F(AndroidBridge, AnAndroidErrorEndsOnlyItsOwnStep) {
   // 2 s and 3 s steps ran.
   const std::vector<Seen> want = {{"SetHandler", {"GameActivity"}}, {"SetHandler", {"GameActivity"}}};
   EXPECT_EQ(seen(), want);
-  EXPECT_EQ(log_.count("UseOfPrefListner.SetWaitTimer ended by an error of the Android side"), 1u);
+  EXPECT_EQ(log_.count("UseOfPrefListner.SetWaitTimer ended by an error of the Android side"), 1);
 
   // A failing scene notice does not stop the next one.
   standin::raiseOnNext("CurrentLoadedScene");

@@ -21,35 +21,12 @@
 #include "game/content/sounds.h"
 #include "game/frontend/android_prefs.h"
 #include "game/frontend/frontend.h"
+#include "game/game.h"
 #include "game/scenes/menu_scene.h"
 #include "game/scenes/splash_scene.h"
+#include "tests/unit/support/log_lines.h"
 
 namespace rf::test {
-
-class LogLines {
- public:
-  LogLines() {
-    id_ = log::addSink([this](log::Level, const std::string& l) {
-      std::lock_guard lock(mutex_);
-      lines_.push_back(l);
-    });
-  }
-  ~LogLines() { log::removeSink(id_); }
-  // Lines containing `part`, in order.
-  std::vector<std::string> with(const std::string& part) const {
-    std::lock_guard lock(mutex_);
-    std::vector<std::string> out;
-    for (auto& l : lines_)
-      if (l.find(part) != std::string::npos) out.push_back(l);
-    return out;
-  }
-  size_t count(const std::string& part) const { return with(part).size(); }
-
- private:
-  mutable std::mutex mutex_;
-  std::vector<std::string> lines_;
-  int id_;
-};
 
 class FrontendTest : public ::testing::Test {
  protected:
@@ -78,9 +55,7 @@ class FrontendTest : public ::testing::Test {
   }
   // What a new process starts with on the Android side of the bridge.
   static void newRun() {
-    game::Orvane::UseOfPrefListner::instance = nullptr;
-    game::Orvane::PrefListner::resetForNewRun();
-    game::AppPreferences::resetForNewRun();
+    game::forgetProcessState();
     android::standin::reset();
   }
   static void frames(int n) {

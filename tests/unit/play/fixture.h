@@ -15,6 +15,7 @@
 #include "engine/ui/ui.h"
 #include "game/bike/cameras.h"
 #include "game/content/content.h"
+#include "game/game.h"
 #include "game/play/check_point.h"
 #include "game/play/crashbike.h"
 #include "game/play/game_controller.h"
@@ -46,10 +47,7 @@ class PlayScene : public ::testing::Test {
     setContentDir(std::string(RIDGEFLIP_TEST_DATA) + "/../unit/play/content");
     Engine::get().reset();
     settings().deleteAll();
-    CheckPoint::checkpointcount = 0;
-    CheckPoint::lastPointpos = {};
-    CheckPoint::xvalue = 0;
-    MiniMapScript::x = 0;
+    forgetProcessState();
     Engine::get().registerScene(2, "GamePlay 1", buildGamePlayScene);
   }
   void TearDown() override {

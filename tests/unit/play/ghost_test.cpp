@@ -16,6 +16,7 @@
 #include "game/play/ghost.h"
 #include "game/play/ghost_format.h"
 #include "game/play/run_clock.h"
+#include "tests/unit/support/log_lines.h"
 
 namespace rf::game {
 namespace {
@@ -166,12 +167,9 @@ class StoredGhost : public Ghost {
     Ghost::SetUp();
     saved_ = contentDir();
     setContentDir(std::string(RIDGEFLIP_TEST_DATA) + "/../unit/play/content");
-    sink_ = log::addSink([this](log::Level l, const std::string& line) {
-      if (l == log::Level::Warning) warnings_.push_back(line);
-    });
+    log_.clear();
   }
   void TearDown() override {
-    log::removeSink(sink_);
     setContentDir(saved_);
     Ghost::TearDown();
   }
@@ -184,9 +182,9 @@ class StoredGhost : public Ghost {
     }
     return w.finish(level, hash);
   }
+  std::vector<std::string> warnings() const { return log_.at(log::Level::Warning); }
   std::string saved_;
-  int sink_ = 0;
-  std::vector<std::string> warnings_;
+  rf::test::LogLines log_;
 };
 
 TEST_F(StoredGhost, OneThatCannotBePlayedIsDroppedWithOneWarning) {
@@ -218,23 +216,23 @@ TEST_F(StoredGhost, OneThatCannotBePlayedIsDroppedWithOneWarning) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    warnings_.clear();
+    log_.clear();
     settings().blobs().put(kGhostKind, 1, c.version, c.data);
     EXPECT_EQ(loadGhost(1), nullptr);
-    ASSERT_EQ(warnings_.size(), 1u);
-    EXPECT_NE(warnings_[0].find(std::string("ghost of level 1 dropped: ") + c.reason), std::string::npos)
-        << warnings_[0];
+    ASSERT_EQ(warnings().size(), 1u);
+    EXPECT_NE(warnings()[0].find(std::string("ghost of level 1 dropped: ") + c.reason), std::string::npos)
+        << warnings()[0];
     EXPECT_EQ(settings().blobs().get(kGhostKind, 1), nullptr) << "dropped from the store";
     EXPECT_EQ(loadGhost(1), nullptr);
-    EXPECT_EQ(warnings_.size(), 1u) << "one warning, not one per attempt";
+    EXPECT_EQ(warnings().size(), 1u) << "one warning, not one per attempt";
   }
-  warnings_.clear();
+  log_.clear();
   settings().blobs().put(kGhostKind, 1, kGhostFormat, good);
   std::unique_ptr<GhostReader> r = loadGhost(1);
   ASSERT_NE(r, nullptr);
   EXPECT_EQ(r->samples(), 50);
   EXPECT_TRUE(r->next()) << "checked, then back at the start";
-  EXPECT_TRUE(warnings_.empty());
+  EXPECT_TRUE(warnings().empty());
 }
 
 TEST(RunRecords, TimesTextsAndStoredBests) {

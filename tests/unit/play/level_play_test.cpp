@@ -6,32 +6,10 @@
 
 #include "engine/core/log.h"
 #include "tests/unit/play/fixture.h"
+#include "tests/unit/support/log_lines.h"
 
 namespace rf::game::test {
 namespace {
-
-// Log lines written while it lives.
-class LogCapture {
- public:
-  LogCapture() {
-    id_ = log::addSink([this](log::Level, const std::string& l) {
-      std::lock_guard lock(m_);
-      lines_.push_back(l);
-    });
-  }
-  ~LogCapture() { log::removeSink(id_); }
-  int count(const std::string& part) {
-    std::lock_guard lock(m_);
-    int n = 0;
-    for (auto& l : lines_) n += l.find(part) != std::string::npos;
-    return n;
-  }
-
- private:
-  int id_;
-  std::mutex m_;
-  std::vector<std::string> lines_;
-};
 
 CheckPoint* makeCheckPoint(int id, float x) {
   Engine& e = Engine::get();
@@ -131,7 +109,7 @@ TEST_F(PlayScene, HarmlessTagsNeverCrashAndAnythingElseRunsTheCrashPath) {
 }
 
 TEST_F(PlayScene, EveryThirdFailureRequestsAnInterstitial) {
-  LogCapture log;
+  rf::test::LogLines log;
   for (int before : {1, 2}) {
     settings().setInt(keys::FailNumber, before);
     start(4);

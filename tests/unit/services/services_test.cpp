@@ -14,6 +14,7 @@
 #include "game/services/firebase_initialize.h"
 #include "game/services/firebase_messaging.h"
 #include "game/services/services.h"
+#include "tests/unit/support/log_lines.h"
 
 namespace rf::test {
 namespace {
@@ -29,31 +30,19 @@ class ServicesTest : public ::testing::Test {
     Engine::get().reset();
     sdk::reset();
     device::setInternetReachable(true);
-    sink_ = log::addSink([this](log::Level, const std::string& l) {
-      std::lock_guard lock(mutex_);
-      lines_.push_back(l);
-    });
+    log_.clear();
   }
   void TearDown() override {
     Engine::get().reset();
     sdk::reset();
-    log::removeSink(sink_);
   }
   static void seconds(double s) {
     for (int i = 0, n = static_cast<int>(s * 60 + 0.5); i < n; ++i) Engine::get().frame(1.0 / 60);
   }
-  std::vector<std::string> with(const std::string& part) {
-    std::lock_guard lock(mutex_);
-    std::vector<std::string> out;
-    for (auto& l : lines_)
-      if (l.find(part) != std::string::npos) out.push_back(l);
-    return out;
-  }
-  bool has(const std::string& part) { return !with(part).empty(); }
+  std::vector<std::string> with(const std::string& part) const { return log_.with(part); }
+  bool has(const std::string& part) const { return log_.has(part); }
 
-  std::mutex mutex_;
-  std::vector<std::string> lines_;
-  int sink_ = 0;
+  LogLines log_;
 };
 
 TEST_F(ServicesTest, UnavailableDependenciesAreCheckedEvery10sOfUnscaledTime) {

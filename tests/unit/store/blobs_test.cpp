@@ -12,6 +12,7 @@
 #include "engine/core/log.h"
 #include "engine/store/blobs.h"
 #include "engine/store/settings.h"
+#include "tests/unit/support/log_lines.h"
 
 namespace fs = std::filesystem;
 
@@ -116,13 +117,10 @@ TEST(Blobs, RowsOrATableOfTheWrongShapeLeaveTheSettingsAlone) {
         "CREATE TABLE blobs(kind TEXT, key INTEGER, version INTEGER, data BLOB, PRIMARY KEY(kind, key)); "
         "INSERT INTO blobs SELECT * FROM t; DROP TABLE t");
     sql(dir.path / "settings.db", c.damage);
-    std::vector<std::string> warnings;
-    int sink = log::addSink([&](log::Level l, const std::string& line) {
-      if (l >= log::Level::Warning) warnings.push_back(line);
-    });
+    test::LogLines log;
     Settings s;
     EXPECT_TRUE(s.open(dir.path.string()));
-    log::removeSink(sink);
+    const std::vector<std::string> warnings = log.atLeast(log::Level::Warning);
     EXPECT_EQ(s.getString("Continue"), "No") << "the settings are kept";
     ASSERT_EQ(warnings.size(), 1u);
     EXPECT_NE(warnings[0].find("blobs table"), std::string::npos) << warnings[0];

@@ -28,12 +28,14 @@
 
 #include "engine/core/log.h"
 #include "engine/store/settings.h"
+#include "tests/unit/support/log_lines.h"
 
 namespace fs = std::filesystem;
 
 namespace rf {
 namespace {
 
+using test::LogLines;
 using Value = Settings::Value;
 
 // A fresh directory, removed (permissions restored) afterwards.
@@ -55,35 +57,6 @@ class TempDir {
 
  private:
   fs::path path_;
-};
-
-// Collects engine log lines (the writer thread logs too).
-class LogCapture {
- public:
-  LogCapture() {
-    id_ = log::addSink([this](log::Level level, const std::string& line) {
-      std::lock_guard lock(mutex_);
-      lines_.emplace_back(level, line);
-    });
-  }
-  ~LogCapture() { log::removeSink(id_); }
-  std::vector<std::string> at(log::Level level) {
-    std::lock_guard lock(mutex_);
-    std::vector<std::string> out;
-    for (auto& [l, line] : lines_)
-      if (l == level) out.push_back(line);
-    return out;
-  }
-  int count(log::Level level, const std::string& part) {
-    int n = 0;
-    for (auto& line : at(level)) n += line.find(part) != std::string::npos;
-    return n;
-  }
-
- private:
-  int id_;
-  std::mutex mutex_;
-  std::vector<std::pair<log::Level, std::string>> lines_;
 };
 
 std::uint32_t bits(float f) {
@@ -269,7 +242,7 @@ TEST(StoreSemantics, InMemory) {
 
 // The same cases over three sessions: earlier writes, the changes, a check.
 TEST(StoreSemantics, PersistedAcrossInstances) {
-  LogCapture log;
+  LogLines log;
   for (const auto& c : semanticsCases()) {
     SCOPED_TRACE(c.name);
     TempDir dir;
@@ -363,7 +336,7 @@ TEST(StoreFloats, HandWrittenRowsAreRead) {
           "INSERT INTO settings VALUES('whole', 2, NULL, 3, NULL);"
           "INSERT INTO settings VALUES('edited', 2, 1065353216, 2.5, NULL);"  // pattern of 1.0f
           "INSERT INTO settings VALUES('s', 3, NULL, NULL, 'text');");
-  LogCapture log;
+  LogLines log;
   Settings s;
   ASSERT_TRUE(s.open(dir.str()));
   expectKey(s, "i", -12);
@@ -477,7 +450,7 @@ TEST(StoreProcesses, SigkillLosesAtMostTheLastWrites) {
   ASSERT_EQ(waitpid(child, &status, 0), child);
   ASSERT_TRUE(WIFSIGNALED(status));
 
-  LogCapture log;
+  LogLines log;
   Settings s;
   ASSERT_TRUE(s.open(dir.str()));
   expectKey(s, "early", std::string("yes"));
@@ -558,7 +531,7 @@ TEST(StoreCorrupt, MovedAsideLoggedAndReplacedByDefaults) {
     const std::string original = readBytes(dir.db());
     const auto before = std::time(nullptr);
 
-    LogCapture log;
+    LogLines log;
     {
       Settings s;
       EXPECT_TRUE(s.open(dir.str()));
@@ -587,7 +560,7 @@ TEST(StoreCorrupt, MovedAsideLoggedAndReplacedByDefaults) {
     EXPECT_EQ(log.count(log::Level::Warning, "memory only"), 0);
 
     // The fresh database works and is not rejected again.
-    LogCapture again;
+    LogLines again;
     Settings s;
     ASSERT_TRUE(s.open(dir.str()));
     expectKey(s, "Score", 7);
@@ -640,7 +613,7 @@ TEST(StoreBadRows, OnlyTheBadRowsAndWhatIsInTheWayGo) {
               ", NULL, NULL);";
     execSql(dir.db(), "BEGIN;" + schema + rows + c.sql + "COMMIT;");
     {
-      LogCapture log;
+      LogLines log;
       Settings s;
       ASSERT_TRUE(s.open(dir.str()));
       for (int i : {0, 150, 299}) expectKey(s, "key" + std::to_string(i), i);
@@ -654,7 +627,7 @@ TEST(StoreBadRows, OnlyTheBadRowsAndWhatIsInTheWayGo) {
       EXPECT_TRUE(log.at(log::Level::Error).empty());
     }
     EXPECT_TRUE(corruptFiles(dir.path()).empty());
-    LogCapture again;  // the bad rows are gone from the file
+    LogLines again;  // the bad rows are gone from the file
     Settings s;
     ASSERT_TRUE(s.open(dir.str()));
     expectKey(s, "key299", 299);
@@ -672,7 +645,7 @@ TEST(StoreBadRows, OnlyTheBadRowsAndWhatIsInTheWayGo) {
 // new database gets every setting, not only the batch.
 TEST(StoreCorrupt, DamageFoundByAWriteMovesTheFileAsideAndKeepsEverySetting) {
   TempDir dir;
-  LogCapture log;
+  LogLines log;
   {
     Settings s;
     ASSERT_TRUE(s.open(dir.str()));
@@ -726,7 +699,7 @@ TEST(StoreWrites, FlushIsVisibleToAnotherInstanceAtOnce) {
 // merged under the newer writes, with a single warning.
 TEST(StoreWrites, FailedWriteIsRetried) {
   TempDir dir;
-  LogCapture log;
+  LogLines log;
   Settings s;
   ASSERT_TRUE(s.open(dir.str()));
   s.setInt("old", 1);
@@ -858,7 +831,7 @@ TEST(StoreFullDisk, ReadsWhatIsStoredKeepsPlayingAndSavesOnceSpaceReturns) {
       s.setString("Gone", "x");
     }
     FullDisk disk;
-    LogCapture log;
+    LogLines log;
     Settings s;
     FullDisk::full = true;
     EXPECT_FALSE(s.open(dir.str()));
@@ -941,7 +914,7 @@ TEST(StoreReadOnly, KeptInMemoryWithOneWarning) {
     if (access(locked.c_str(), W_OK) == 0) GTEST_SKIP() << "permissions are not enforced for this user";
     const std::string original = existing ? readBytes(dir.db()) : "";
 
-    LogCapture log;
+    LogLines log;
     {
       Settings s;
       EXPECT_FALSE(s.open(dir.str()));

@@ -1,6 +1,7 @@
 // Widgets: slider clamping and dragging, toggles, several buttons held at
 // once, and bindings of handlers by name.
 #include "engine/core/log.h"
+#include "tests/unit/support/log_lines.h"
 #include "tests/unit/ui/fixture.h"
 
 namespace rf::test {
@@ -45,12 +46,9 @@ TEST_F(UiTest, SliderClampsRoundsAndReportsOnlyRealChanges) {
 
 TEST_F(UiTest, ABadRangeIsRefusedAndAGoodOneReclampsTheValue) {
   Slider* s = ui::makeSlider(ui::makeCanvas("C"), "Volume", {0.5f, 0.5f}, {0, 0}, {400, 40}, 0, 100, 80);
-  std::vector<std::string> errors;
-  int sink = log::addSink([&](log::Level l, const std::string& line) {
-    if (l == log::Level::Error) errors.push_back(line);
-  });
+  LogLines log;
   s->setRange(10, 5);
-  log::removeSink(sink);
+  const std::vector<std::string> errors = log.errors();
   EXPECT_EQ(s->minValue(), 0);
   EXPECT_EQ(s->maxValue(), 100);
   ASSERT_EQ(errors.size(), 1u);
@@ -137,14 +135,11 @@ TEST_F(UiTest, BindingsCallHandlersByNameWithTheirArguments) {
   EXPECT_EQ(uiJournal(), (std::vector<std::string>{"down", "up", "self Pause", "say hi", "value 0.500000"}));
 
   // A target that has gone is logged, not followed.
-  std::vector<std::string> errors;
-  int sink = log::addSink([&](log::Level l, const std::string& line) {
-    if (l == log::Level::Error) errors.push_back(line);
-  });
+  LogLines log;
   Engine::get().destroy(target);
   frames(1);
   b->click();
-  log::removeSink(sink);
+  const std::vector<std::string> errors = log.errors();
   ASSERT_EQ(errors.size(), 2u);
   EXPECT_NE(errors[0].find("onClick of \"Pause\" -> Probe.Self: the target object is gone"),
             std::string::npos)
