@@ -97,6 +97,14 @@ def rocks(L, x0, x1, seed=1, material="Rock"):
 LEVELS = {}
 
 
+def kicker_deck(L, x0, x1, height, climb, name, comment):
+    """A deck `height` up from x0 to x1, climbed at `climb` degrees, with a
+    3 m, 30 degree kicker standing on its far end."""
+    L.profile([(x0, 0), (x0 + run(height, climb), height), (x1, height), (x1, 0)], name=name, smooth=1.5,
+              comment=comment)
+    L.kicker(x1 - 11.196, 3, 30, base=height)
+
+
 def level(index, title, hint):
     def wrap(fn):
         LEVELS[index] = (title, hint, fn)
@@ -223,9 +231,7 @@ def switchback(L):
     L.ground(-20, 820)
     L.bumps(20, 2, 0.4, 8)
     dock = 0.8
-    L.profile([(50, 0), (50 + run(dock, 15), dock), (90, dock), (90, 0)], name="Dock", smooth=1.5,
-              comment="A dock with the back-flip kicker at its end.")
-    L.kicker(90 - 11.196, 3, 30, base=dock)
+    kicker_deck(L, 50, 90, dock, 15, "Dock", "A dock with the back-flip kicker at its end.")
     L.landing(107, 3.8, 28, deck=6, name="Landing")
     L.bumps(125, 2, 0.4, 8)
     L.checkpoint(160)
@@ -236,9 +242,7 @@ def switchback(L):
     L.hill(320, 5, 16, 16, 16, name="Hill")
     L.checkpoint(390)
     deck = 4
-    L.profile([(400, 0), (400 + run(deck, 20), deck), (445, deck), (445, 0)], name="Tower", smooth=1.5,
-              comment="A tower with the front-flip kicker at its end.")
-    L.kicker(445 - 11.196, 3, 30, base=deck)
+    kicker_deck(L, 400, 445, deck, 20, "Tower", "A tower with the front-flip kicker at its end.")
     L.bumps(482, 3, 0.5, 10)
     L.checkpoint(530)
     L.table(545, 1.5, 15, 8, 15)
@@ -399,9 +403,7 @@ def pinwheel_park(L):
     L.checkpoint(330)
     L.bumps(340, 3, 0.5, 12)
     high = 4
-    L.profile([(395, 0), (395 + run(high, 20), high), (440, high), (440, 0)], name="Tower", smooth=1.5,
-              comment="A tower with the front-flip kicker at its end, 7 m up.")
-    L.kicker(440 - 11.196, 3, 30, base=high)
+    kicker_deck(L, 395, 440, high, 20, "Tower", "A tower with the front-flip kicker at its end, 7 m up.")
     L.bumps(478, 3, 0.5, 10)
     L.checkpoint(525)
     L.hill(540, 7, 18, 24, 18, name="Hill")
@@ -460,9 +462,7 @@ def ball_pit(L):
     L.coin(67, 2.6, count=3)
     L.checkpoint(95)
     dock = 0.8
-    L.profile([(105, 0), (105 + run(dock, 15), dock), (145, dock), (145, 0)], name="Dock", smooth=1.5,
-              comment="A dock with the back-flip kicker at its end.")
-    L.kicker(145 - 11.196, 3, 30, base=dock)
+    kicker_deck(L, 105, 145, dock, 15, "Dock", "A dock with the back-flip kicker at its end.")
     L.landing(162, 3.8, 28, deck=6, name="Landing")
     L.ball_pit(150, z=8)
     L.bumps(185, 3, 0.5, 10)
@@ -492,9 +492,7 @@ def switch_valley(L):
     L.checkpoint(465)
     L.bumps(475, 3, 0.5, 10)
     high = 4
-    L.profile([(512, 0), (512 + run(high, 20), high), (555, high), (555, 0)], name="Tower", smooth=1.5,
-              comment="A tower with the front-flip kicker at its end, 7 m up.")
-    L.kicker(555 - 11.196, 3, 30, base=high)
+    kicker_deck(L, 512, 555, high, 20, "Tower", "A tower with the front-flip kicker at its end, 7 m up.")
     L.bumps(593, 3, 0.5, 10)
     L.checkpoint(640)
     L.valley(650, 5, 15, 25, 15, name="Valley")
@@ -517,9 +515,7 @@ def water_works(L):
     L.coin(107, -1.4)
     L.checkpoint(150)
     dock = 0.8
-    L.profile([(160, 0), (160 + run(dock, 15), dock), (200, dock), (200, 0)], name="Dock", smooth=1.5,
-              comment="A dock with the back-flip kicker at its end.")
-    L.kicker(200 - 11.196, 3, 30, base=dock)
+    kicker_deck(L, 160, 200, dock, 15, "Dock", "A dock with the back-flip kicker at its end.")
     L.landing(217, 3.8, 28, deck=6, name="Landing")
     L.bumps(240, 3, 0.5, 10)
     L.checkpoint(285)
@@ -532,9 +528,7 @@ def water_works(L):
     L.checkpoint(505)
     L.bumps(515, 3, 0.5, 10)
     high = 4
-    L.profile([(560, 0), (560 + run(high, 20), high), (605, high), (605, 0)], name="Tower", smooth=1.5,
-              comment="A tower with the front-flip kicker at its end, 7 m up.")
-    L.kicker(605 - 11.196, 3, 30, base=high)
+    kicker_deck(L, 560, 605, high, 20, "Tower", "A tower with the front-flip kicker at its end, 7 m up.")
     L.bumps(643, 3, 0.5, 10)
     L.checkpoint(690)
     L.valley(700, 4, 14, 25, 14, name="Pond")

@@ -619,14 +619,18 @@ class Course:
     def valley(self, depth, floor, slope=18.0, gap=None):
         return self._next(self.L.valley(self.x, depth, slope, floor, slope, material=self.material), gap)
 
+    def _mined_pit(self, a, b, depth, mines):
+        """A pit from a to b, `depth` deep, with `mines` spread over its floor."""
+        self.L.pit(a, b, depth)
+        if mines:
+            step = (b - a - 2) / max(1, mines - 1)
+            self.L.mine(a + 1, -depth, count=mines, step=step)
+
     def pit_jump(self, h, lip, width, depth=4.0, mines=0, gap=None):
         """A kicker and, past its lip, a pit `width` long with `mines` on its floor."""
         e = self.L.kicker(self.x, h, lip)
         a, b = e + 1, e + 1 + width
-        self.L.pit(a, b, depth)
-        if mines:
-            step = (width - 2) / max(1, mines - 1)
-            self.L.mine(a + 1, -depth, count=mines, step=step)
+        self._mined_pit(a, b, depth, mines)
         return self._landed(b, gap)
 
     def pair(self, h, lip, width, land_h=None, land_deg=20.0, depth=4.0, deck=3.0, mines=0, gap=None):
@@ -634,10 +638,7 @@ class Course:
         land_h = h if land_h is None else land_h
         e = self.L.kicker(self.x, h, lip)
         a, b = e + 0.5, e + 0.5 + width
-        self.L.pit(a, b, depth)
-        if mines:
-            step = (width - 2) / max(1, mines - 1)
-            self.L.mine(a + 1, -depth, count=mines, step=step)
+        self._mined_pit(a, b, depth, mines)
         self.L.profile([(b, 0), (b, land_h)], material="Wood", name="LandingWall", bottom=0)
         end = self.L.landing(b + deck, land_h, land_deg, deck=deck)
         return self._next(end, gap)
