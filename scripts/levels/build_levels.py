@@ -515,7 +515,7 @@ def water_works(L):
     L.coin(107, -1.4)
     L.checkpoint(150)
     dock = 0.8
-    kicker_deck(L, 160, 200, dock, 15, "Dock", "A dock with the back-flip kicker at its end.")
+    kicker_deck(L, 160, 200, dock, 6, "Dock", "A dock with the back-flip kicker at its end.")
     L.landing(217, 3.8, 28, deck=6, name="Landing")
     L.bumps(240, 3, 0.5, 10)
     L.checkpoint(285)
