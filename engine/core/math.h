@@ -134,6 +134,14 @@ struct Quat {
   }
   // Euler angles in degrees, each in [0, 360), such that euler(result) == *this.
   Vec3 eulerAngles() const;
+  // From `a` (t = 0) towards `b` (t = 1) the short way round, normalised:
+  // for drawing between two close poses, such as two physics steps.
+  static Quat nlerp(Quat a, Quat b, float t) {
+    const float s = a.x * b.x + a.y * b.y + a.z * b.z + a.w * b.w < 0 ? -1.0f : 1.0f;
+    return Quat{a.x + (s * b.x - a.x) * t, a.y + (s * b.y - a.y) * t, a.z + (s * b.z - a.z) * t,
+                a.w + (s * b.w - a.w) * t}
+        .normalized();
+  }
 };
 
 // Column-major 4x4 matrix (m[col*4 + row]), as OpenGL ES takes it.

@@ -155,31 +155,50 @@ GhostRider* GhostRider::spawn(std::unique_ptr<GhostReader> reader, Object* liveB
     live.push_back(source);
   }
   rider->dirty_.assign(parts.size(), true);
+  rider->from_.resize(parts.size());
+  rider->to_.resize(parts.size());
   rider->reader_ = std::move(reader);
   return rider;
 }
 
-bool GhostRider::showSample(int sample) {
+bool GhostRider::showSample(int sample, float alpha) {
   if (!reader_ || sample < 0 || sample >= reader_->samples()) return false;
-  if (sample == shown_) return true;
-  if (sample < shown_) {
-    reader_->rewind();
-    dirty_.assign(dirty_.size(), true);
+  const std::size_t n = parts_.size();
+  moved_.assign(n, false);
+  if (sample != shown_) {
+    const bool step = sample == shown_ + 1;
+    if (sample < shown_) {
+      reader_->rewind();
+      dirty_.assign(n, true);
+    }
+    while (reader_->position() <= sample) {
+      if (!reader_->next()) return false;
+      const auto& changed = reader_->changed();
+      for (std::size_t i = 0; i < n; ++i)
+        if (changed[i]) dirty_[i] = true;
+    }
+    shown_ = sample;
+    from_ = to_;
+    const auto& q = reader_->current();
+    for (std::size_t i = 0; i < n; ++i) {
+      if (!dirty_[i]) continue;
+      dirty_[i] = false;
+      moved_[i] = true;
+      to_[i] = poseOf(q[i]);
+    }
+    if (!step) from_ = to_;  // a jump: nothing to draw between
   }
-  while (reader_->position() <= sample) {
-    if (!reader_->next()) return false;
-    const auto& changed = reader_->changed();
-    for (std::size_t i = 0; i < dirty_.size(); ++i)
-      if (changed[i]) dirty_[i] = true;
-  }
-  shown_ = sample;
-  const auto& q = reader_->current();
-  for (std::size_t i = 0; i < parts_.size(); ++i) {
-    if (!dirty_[i]) continue;
-    dirty_[i] = false;
-    const GhostPose pose = poseOf(q[i]);
-    parts_[i]->setLocalPosition(pose.position);
-    parts_[i]->setLocalRotation(pose.rotation);
+  for (std::size_t i = 0; i < n; ++i) {
+    const GhostPose& a = from_[i];
+    const GhostPose& b = to_[i];
+    if (a.position == b.position && a.rotation == b.rotation) {
+      if (!moved_[i]) continue;  // standing still, already in place
+      parts_[i]->setLocalPosition(b.position);
+      parts_[i]->setLocalRotation(b.rotation);
+    } else {
+      parts_[i]->setLocalPosition(a.position + (b.position - a.position) * alpha);
+      parts_[i]->setLocalRotation(Quat::nlerp(a.rotation, b.rotation, alpha));
+    }
   }
   return true;
 }

@@ -55,15 +55,19 @@ class GhostRider : public Component {
   static GhostRider* spawn(std::unique_ptr<GhostReader> reader, Object* liveBike);
 
   // Puts every part at sample `sample` (decoding forward; an earlier sample
-  // than the last shown starts over). False once the recording has no such
-  // sample: the ghost has finished.
-  bool showSample(int sample);
+  // than the last shown starts over), or `alpha` of the way there from the
+  // sample before it, as the live bike is drawn between its last two physics
+  // steps. False once the recording has no such sample: the ghost has
+  // finished.
+  bool showSample(int sample, float alpha = 1);
   int samples() const { return reader_ ? reader_->samples() : 0; }
 
  private:
   std::unique_ptr<GhostReader> reader_;
   std::vector<Object*> parts_;
-  std::vector<bool> dirty_;
+  std::vector<bool> dirty_;           // parts whose recorded values changed since last shown
+  std::vector<GhostPose> from_, to_;  // each part at the sample before and at the one shown
+  std::vector<bool> moved_;           // parts whose pose at the sample shown this frame changed
   int shown_ = -1;
 };
 

@@ -170,7 +170,7 @@ void RunClock::fixedUpdate() {
 void RunClock::update() {
   GhostRider* g = ghost_.get();
   if (!g) return;
-  const bool riding = running_ && g->showSample(ticks());
+  const bool riding = running_ && g->showSample(ticks(), Engine::get().stepAlpha());
   if (g->object().activeSelf() != riding) g->object().setActive(riding);
 }
 

@@ -127,6 +127,19 @@ TEST_F(Ghost, ARecordedRunReplaysTheSamePoses) {
           << parts[i].name;
     }
   }
+  // Between two samples the parts are drawn part of the way, as the live
+  // bike is drawn between two physics steps: at 60 frames a second of 50
+  // steps a second the ghost stands still in no frame.
+  ASSERT_TRUE(ghost->showSample(100));
+  Vec3 last = ghostParts[0]->position();
+  for (float alpha : {1 / 3.0f, 2 / 3.0f, 1.0f}) {
+    ASSERT_TRUE(ghost->showSample(101, alpha));
+    EXPECT_NE(ghostParts[0]->position(), last) << "alpha " << alpha;
+    last = ghostParts[0]->position();
+  }
+  ASSERT_TRUE(ghost->showSample(101, 0.5f));
+  const Vec3 halfway = (seen[100][0].p + seen[101][0].p) * 0.5f;
+  EXPECT_LT((ghostParts[0]->position() - halfway).length(), kPositionTolerance * 3);
   EXPECT_FALSE(ghost->showSample(kSamples)) << "the ghost has finished";
 }
 
