@@ -51,7 +51,7 @@ void ShowRectBanner::onEnable() {
     object().setActive(false);
     return;
   }
-  invoke("ShowRect", 0);
+  invoke<&ShowRectBanner::ShowRect>(0);
 }
 
 void ShowRectBanner::ShowRect() {
@@ -59,7 +59,7 @@ void ShowRectBanner::ShowRect() {
 }
 
 void ShowRectBanner::onDisable() {
-  cancelInvoke("ShowRect");
+  cancelInvoke<&ShowRectBanner::ShowRect>();
   if (AdsManager* m = existing()) m->HideAdmobBannerRectangle();
 }
 
@@ -71,7 +71,7 @@ void AdaptiveBanner::onEnable() {
     object().setActive(false);
     return;
   }
-  invoke("ShowAdaptive", 0.1f);
+  invoke<&AdaptiveBanner::ShowAdaptive>(0.1f);
 }
 
 void AdaptiveBanner::ShowAdaptive() {
@@ -79,7 +79,7 @@ void AdaptiveBanner::ShowAdaptive() {
 }
 
 void AdaptiveBanner::onDisable() {
-  cancelInvoke("ShowAdaptive");
+  cancelInvoke<&AdaptiveBanner::ShowAdaptive>();
   if (AdsManager* m = existing()) m->HideAdaptiveBannerTop();
 }
 

@@ -198,9 +198,9 @@ void UseOfPrefListner::awake() {
   androidStep("UseOfPrefListner: the start-up", [this] {
     PrefListner::StartListening();
     PrefListner::SetHandler();
-    invoke("SetWaitTimer", 1);
-    invoke("SetHandler", 2);
-    invoke("SetHandler", 3);
+    invoke<&UseOfPrefListner::SetWaitTimer>(1);
+    invoke<&UseOfPrefListner::SetHandler>(2);
+    invoke<&UseOfPrefListner::SetHandler>(3);
   });
 }
 
