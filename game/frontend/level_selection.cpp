@@ -13,10 +13,10 @@
 #include "engine/ui/ui.h"
 #include "game/ads/requests.h"
 #include "game/bike/sound_manager.h"
-#include "game/frontend/config.h"
+#include "game/common/config.h"
+#include "game/common/keys.h"
 #include "game/frontend/look.h"
 #include "game/frontend/menu_manager.h"
-#include "game/play/keys.h"
 #include "game/play/run_clock.h"
 
 namespace rf::game {
@@ -192,7 +192,7 @@ void lSelectionMenu::showWorlds() {
 }
 
 void lSelectionMenu::OnClick_level(int levelNo) {
-  invoke("InvokeIntersAd", 1);
+  invoke<&lSelectionMenu::InvokeIntersAd>(1);
   playClickSound();
   settings().setInt(keys::Levels, levelNo);
   MenuManager::OpenMenu(Menu::LOADING, &object());
