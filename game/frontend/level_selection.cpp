@@ -15,6 +15,7 @@
 #include "game/bike/sound_manager.h"
 #include "game/common/config.h"
 #include "game/common/keys.h"
+#include "game/frontend/frontend_state.h"
 #include "game/frontend/look.h"
 #include "game/frontend/menu_manager.h"
 #include "game/play/run_clock.h"
@@ -98,10 +99,10 @@ const World* worldOf(const std::string& id) {
 }
 
 const std::string& levelTheme(int index) {
-  static std::string themes[30];
-  static bool read[30] = {};
   static const std::string none;
   if (index < 0 || index >= 30) return none;
+  auto& themes = frontendState().levelThemes;
+  auto& read = frontendState().levelThemeRead;
   if (!read[index]) {
     read[index] = true;
     const std::string file = "Levels/Level_" + std::to_string(index) + ".json";
@@ -117,7 +118,7 @@ const std::string& levelTheme(int index) {
     else if (!r.theme.empty() && !worldOf(r.theme))
       log::warning("level selection: " + files::pathOf(file) + ": unknown world \"" + r.theme +
                    "\" (dunes, hills, docks, canyon, snow or dusk); no world shown");
-    themes[index] = r.theme;
+    if (worldOf(r.theme)) themes[index] = r.theme;
   }
   return themes[index];
 }
