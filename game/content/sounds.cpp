@@ -37,21 +37,26 @@ void engineLoop(Buffer& b) {
   };
   // One firing's ring, as the sum of the firing rate's harmonics (30 Hz
   // apart), each dying away at its own rate after a half-millisecond rise:
-  // a bang, then a rumble. The rings of the firings before still sound, so
-  // each turn of the loop adds their tails (the steady state of a running
+  // a bang, then a rumble. The rings of the firings before still sound:
+  // each harmonic turns a whole number of times in a firing, so their tails
+  // add to its own as a geometric series (the steady state of a running
   // engine, seamless from one firing to the next).
   std::vector<float> firing(P, 0.0f);
+  const double riseK = std::exp(-1.0 / (0.0005 * kRate));
   for (int k = 1; k <= 48; ++k) {
     const double f = 30.0 * k;
     const double amp = (resonance(f, 140, 80) + 0.55 * resonance(f, 460, 160) + 0.06) / std::sqrt(k);
     const double tau = 0.012 + 0.03 / k;
+    const double carried = std::exp(-P / (tau * kRate)) / (1 - std::exp(-P / (tau * kRate)));
     const double ph = rng.uniform();
-    for (int m = 0; m < 8; ++m)
-      for (int i = 0; i < P; ++i) {
-        const double t = (i + m * P) / kRate;
-        const double rise = 1 - std::exp(-t / 0.0005);
-        firing[i] += static_cast<float>(amp * rise * std::exp(-t / tau)) * sine(f * t + ph);
-      }
+    Decay ring(tau);
+    double rise = 1;  // 1 - (1 - e^(-t / 0.5 ms)), stepped
+    for (int i = 0; i < P; ++i) {
+      const double t = i / kRate;
+      const double env = ring.next() * ((1 - rise) + carried);
+      rise *= riseK;
+      firing[i] += static_cast<float>(amp * env) * sine(f * t + ph);
+    }
   }
   // The mechanical whine: a few harmonics of the turn, soft.
   static const float whineAmp[] = {0.35f, 0.5f, 0.2f, 0.12f, 0.08f, 0.05f};

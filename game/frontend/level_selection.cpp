@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <string>
+#include <string_view>
 
 #include <nlohmann/json.hpp>
 
@@ -184,7 +185,12 @@ void lSelectionMenu::showWorlds() {
     }
     if (caption) {
       caption->setActive(w != nullptr);
-      if (w) caption->get<Text>()->setText(w->name);
+      if (w) {
+        // The longest names a size smaller, so neighbours never touch.
+        Text* t = caption->get<Text>();
+        t->setText(w->name);
+        t->fontSize = std::string_view(w->name).size() > 11 ? 13 : 15;
+      }
     }
     // An unlocked button takes the world's colour (a locked one is covered).
     if (w)
