@@ -9,7 +9,9 @@
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
 #include "engine/physics/physics.h"
+#include "engine/store/settings.h"
 #include "game/bike/moto_controller.h"
+#include "game/common/keys.h"
 #include "game/play/crashbike.h"
 
 namespace rf::game {
@@ -51,23 +53,32 @@ float SoundManager::landingPitch(float impact) {
   return std::clamp(1.15f - impact / 40.0f, 0.8f, 1.15f);
 }
 
+namespace {
+// The stored sound volume, which the engine sound follows too (1 unset).
+float soundVolume() {
+  Settings& st = settings();
+  return st.hasKey(keys::SoundVolume) ? std::clamp(st.getFloat(keys::SoundVolume, 1.0f), 0.0f, 1.0f) : 1.0f;
+}
+}  // namespace
+
 void SoundManager::LandingSound(float impact) {
   const float g = landingGain(impact);
   if (!landing || g <= 0) return;
-  landing->setVolume(g);
+  landing->setVolume(g * soundVolume());
   landing->setPitch(landingPitch(impact));
   landing->play();
 }
 
 void SoundManager::CrashSound(float speed) {
   if (!crash) return;
-  crash->setVolume(std::clamp(0.45f + speed / 25.0f, 0.45f, 1.0f));
+  crash->setVolume(std::clamp(0.45f + speed / 25.0f, 0.45f, 1.0f) * soundVolume());
   crash->play();
 }
 
 void SoundManager::MedalJingleSound(int medal) {
   if (!medalJingle || medal < 1 || medal > 3) return;
   medalJingle->setClip(medalClips[medal - 1]);
+  medalJingle->setVolume(soundVolume());
   medalJingle->play();
 }
 

@@ -29,7 +29,8 @@ class SoundManager : public Component {
   std::shared_ptr<AudioClip> MenuSound1;
   std::shared_ptr<AudioClip> MenuSound2;
   // Ours, beside the sources above: a landing thud, a crash and the medal
-  // jingles (bronze, silver, gold).
+  // jingles (bronze, silver, gold), at the stored sound volume as the
+  // engine sound.
   AudioSource* landing = nullptr;
   AudioSource* crash = nullptr;
   AudioSource* medalJingle = nullptr;
