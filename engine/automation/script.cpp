@@ -63,8 +63,12 @@ bool parseInt(const std::string& s, long long& v) {
   return r.ec == std::errc() && r.ptr == s.data() + s.size() && !s.empty();
 }
 
+// A plain decimal number ("2", "-0.5", "1e3"): no hexadecimal ("0x10"), no
+// leading spaces, no "inf" or "nan".
 bool parseFloat(const std::string& s, double& v) {
   if (s.empty()) return false;
+  for (char c : s)
+    if (!((c >= '0' && c <= '9') || c == '.' || c == '-' || c == '+' || c == 'e' || c == 'E')) return false;
   char* end = nullptr;
   v = std::strtod(s.c_str(), &end);
   return end == s.c_str() + s.size() && std::isfinite(v);
@@ -75,10 +79,23 @@ bool parseFloat(const std::string& s, double& v) {
 constexpr double kMaxWaitSeconds = 3600;
 constexpr long long kMaxFrames = 3600 * 60;
 
-// A decimal number that a stored float can hold (a double beyond FLT_MAX would
-// make the conversion throw or be undefined).
+// Within a float's normal range, or zero: a double beyond FLT_MAX would make
+// the conversion undefined, and one below FLT_MIN is no float the game
+// stores (only a denormal or a zero, which a conversion may refuse).
+bool fitsFloat(double v) {
+  return v == 0 || (std::fabs(v) >= FLT_MIN && std::fabs(v) <= FLT_MAX);
+}
+
+// A decimal number that a stored float can hold.
 bool parseFloat32(const std::string& s, double& v) {
-  return parseFloat(s, v) && std::fabs(v) <= FLT_MAX;
+  return parseFloat(s, v) && fitsFloat(v);
+}
+
+// The float of a number the checks passed.
+float toFloat(const std::string& s) {
+  double v = 0;
+  parseFloat(s, v);
+  return static_cast<float>(v);
 }
 
 const std::vector<std::string> kKeys = {"Right", "Left", "Up", "Down", "A", "D", "W", "S", "Space", "Escape"};
@@ -109,7 +126,7 @@ std::string countError(const std::string& name, size_t got, size_t lo, size_t hi
 std::string numberError(const std::string& s, const char* what) {
   double v;
   if (!parseFloat(s, v)) return std::string(what) + " \"" + s + "\" is not a number";
-  if (std::fabs(v) > FLT_MAX) return std::string(what) + " \"" + s + "\" is out of a float's range";
+  if (!fitsFloat(v)) return std::string(what) + " \"" + s + "\" is out of a float's range";
   return "";
 }
 
@@ -119,8 +136,7 @@ struct Run {
   Result& res;
   Engine& eng;
   Settings& st;
-  std::shared_ptr<std::vector<std::string>> lines;  // every log line since the run began
-  std::shared_ptr<std::mutex> mutex;
+  std::shared_ptr<LogWatch> logWatch;  // the log lines the expectations look for
 
   // Records the failure of command `c`; returns false so a command can `return fail(...)`.
   bool fail(const Command& c, const std::string& msg) {
@@ -197,13 +213,7 @@ bool expectState(Run& r, const Command& c, Outcome& o) {
 
 bool expectLog(Run& r, const Command& c, Outcome& o) {
   const auto& a = c.args;
-  std::lock_guard lock(*r.mutex);
-  std::string hit;
-  for (auto& l : *r.lines)
-    if (l.find(a[1]) != std::string::npos) {
-      hit = l;
-      break;
-    }
+  std::string hit = r.logWatch->firstWith(a[1]).value_or("");
   if (a[0] == "log") {
     o.want = "a log line containing " + inQuotes(a[1]);
     o.found = "none";
@@ -387,7 +397,7 @@ const CommandDef kCommands[] = {
        if (a[0] == "int")
          r.st.setInt(a[1], std::stoi(a[2]));
        else if (a[0] == "float")
-         r.st.setFloat(a[1], std::stof(a[2]));
+         r.st.setFloat(a[1], toFloat(a[2]));
        else
          r.st.setString(a[1], a[2]);
        return true;
@@ -402,7 +412,9 @@ const CommandDef kCommands[] = {
        return "";
      },
      [](Run& r, const Command& c) {
-       r.stepFrames(std::llround(std::stod(c.args[0]) * 60.0));
+       double seconds = 0;
+       parseFloat(c.args[0], seconds);
+       r.stepFrames(std::llround(seconds * 60.0));
        return true;
      }},
     {"frames", 1, 1,
@@ -436,7 +448,7 @@ const CommandDef kCommands[] = {
        double v;
        long long i;
        bool isInt = c.args.size() > 2 && parseInt(c.args[2], i) && i >= INT_MIN && i <= INT_MAX;
-       if (c.args.size() > 2 && !isInt && parseFloat(c.args[2], v) && std::fabs(v) > FLT_MAX)
+       if (c.args.size() > 2 && !isInt && parseFloat(c.args[2], v) && !fitsFloat(v))
          return "call: argument " + c.args[2] + " is out of a float's range";
        return "";
      },
@@ -561,15 +573,41 @@ Script parseFile(const std::string& file) {
   return parse(file, ss.str());
 }
 
+LogWatch::LogWatch(const Script& script) {
+  for (const Command& c : script.commands) {
+    if (c.name != "expect" || c.args.size() != 2 || (c.args[0] != "log" && c.args[0] != "nolog")) continue;
+    bool known = false;
+    for (const Watched& w : watched_) known = known || w.text == c.args[1];
+    if (!known) watched_.push_back({c.args[1], std::nullopt});
+  }
+}
+
+void LogWatch::see(const std::string& line) {
+  std::lock_guard lock(mutex_);
+  for (Watched& w : watched_)
+    if (!w.first && line.find(w.text) != std::string::npos)
+      w.first = line.size() <= kMaxKeptLine ? line : line.substr(0, kMaxKeptLine);
+}
+
+std::optional<std::string> LogWatch::firstWith(const std::string& text) const {
+  std::lock_guard lock(mutex_);
+  for (const Watched& w : watched_)
+    if (w.text == text) return w.first;
+  return std::nullopt;
+}
+
+std::size_t LogWatch::keptBytes() const {
+  std::lock_guard lock(mutex_);
+  std::size_t n = 0;
+  for (const Watched& w : watched_) n += w.first ? w.first->size() : 0;
+  return n;
+}
+
 Result run(const Script& script, const std::function<void()>& frame) {
   Result res;
-  auto lines = std::make_shared<std::vector<std::string>>();
-  auto mutex = std::make_shared<std::mutex>();
-  int sink = log::addSink([lines, mutex](log::Level, const std::string& l) {
-    std::lock_guard lock(*mutex);
-    lines->push_back(l);
-  });
-  Run r{script, res, Engine::get(), settings(), lines, mutex, frame};
+  auto watch = std::make_shared<LogWatch>(script);
+  int sink = log::addSink([watch](log::Level, const std::string& l) { watch->see(l); });
+  Run r{script, res, Engine::get(), settings(), watch, frame};
 
   bool ok = true;
   for (const Command& c : script.commands) {

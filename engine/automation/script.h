@@ -15,7 +15,9 @@
 // modules fill in at start-up; an empty hook answers "not available yet".
 #pragma once
 
+#include <cstddef>
 #include <functional>
+#include <mutex>
 #include <optional>
 #include <stdexcept>
 #include <string>
@@ -69,6 +71,29 @@ struct Result {
   bool passed = false;
   int expectations = 0;
   std::string message;  // the failure, or "SCRIPT passed (N expectations)"
+};
+
+// What a run keeps of the engine log: for each text that an `expect log` or
+// `expect nolog` of the script looks for, the first line that contained it
+// (cut to kMaxKeptLine bytes). Nothing else is kept, so a run of any length
+// holds at most one line per such expectation. Any thread may call see().
+class LogWatch {
+ public:
+  static constexpr std::size_t kMaxKeptLine = 1024;
+  explicit LogWatch(const Script& script);
+  void see(const std::string& line);
+  // The first line seen so far that contains `text` (one of the script's).
+  std::optional<std::string> firstWith(const std::string& text) const;
+  // Bytes of log text kept.
+  std::size_t keptBytes() const;
+
+ private:
+  struct Watched {
+    std::string text;
+    std::optional<std::string> first;
+  };
+  mutable std::mutex mutex_;
+  std::vector<Watched> watched_;
 };
 
 // Runs a parsed script against the engine; `frame` advances one frame of
