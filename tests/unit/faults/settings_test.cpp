@@ -2,6 +2,7 @@
 // start: a corrupt one is moved aside as it was, named in the log, and the
 // game runs on what could still be read of it, or defaults, saved again; a read-only one keeps its
 // values, the game runs in memory, says so, and the file is left alone.
+#include <grp.h>
 #include <sys/wait.h>
 
 #include <cstdio>
@@ -106,7 +107,7 @@ Rerun rerunUnprivileged() {
   std::fflush(nullptr);
   pid_t pid = ::fork();
   if (pid == 0) {
-    if (::setgid(65534) != 0 || ::setuid(65534) != 0) {
+    if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0) {
       std::fprintf(stderr, "cannot become an unprivileged user: %s\n", std::strerror(errno));
       ::_exit(kCannotRun);
     }

@@ -1,5 +1,6 @@
 // The stored settings: value semantics, persistence across instances and
 // processes, a killed writer, unreadable and read-only databases.
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sqlite3.h>
@@ -14,7 +15,9 @@
 #include <climits>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -1060,7 +1063,45 @@ struct ReadOnlyCase {
   bool lockDir;  // else only the file is made read-only
 };
 
+// Root writes anywhere, so as root the test runs again in a fresh process of
+// its own as an unprivileged user ("nobody"), and passes when that run passes.
+// Not forked in place: the store's writer threads would be missing in a child.
+enum class Rerun { NotNeeded, Done, Impossible };
+constexpr int kCannotRun = 77;
+
+Rerun rerunUnprivileged() {
+  if (::geteuid() != 0) return Rerun::NotNeeded;
+  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+  const std::string filter = std::string("--gtest_filter=") + info->test_suite_name() + "." + info->name();
+  std::fflush(nullptr);
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0) {
+      std::fprintf(stderr, "cannot become an unprivileged user: %s\n", std::strerror(errno));
+      ::_exit(kCannotRun);
+    }
+    const char* argv[] = {"test_store", filter.c_str(), nullptr};
+    ::execv("/proc/self/exe", const_cast<char**>(argv));
+    std::fprintf(stderr, "an unprivileged user cannot run this test program: %s\n", std::strerror(errno));
+    ::_exit(kCannotRun);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  if (WIFEXITED(status) && WEXITSTATUS(status) == kCannotRun) return Rerun::Impossible;
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+      << "the unprivileged run failed (status " << status << "); its output is above";
+  return Rerun::Done;
+}
+
 TEST(StoreReadOnly, KeptInMemoryWithOneWarning) {
+  switch (rerunUnprivileged()) {
+    case Rerun::Done:
+      return;
+    case Rerun::Impossible:
+      GTEST_SKIP() << "running as root, and no unprivileged run is possible here";
+    case Rerun::NotNeeded:
+      break;
+  }
   const ReadOnlyCase cases[] = {
       {"read-only directory with a database", Existing::Database, true},
       {"read-only directory, rows still in the WAL", Existing::OnlyInWal, true},
@@ -1081,7 +1122,7 @@ TEST(StoreReadOnly, KeptInMemoryWithOneWarning) {
     if (existing) chmod(dir.db().c_str(), 0444);
     if (c.lockDir) chmod(dir.path().c_str(), 0555);
     const fs::path locked = c.lockDir ? dir.path() : dir.db();
-    if (access(locked.c_str(), W_OK) == 0) GTEST_SKIP() << "permissions are not enforced for this user";
+    ASSERT_NE(access(locked.c_str(), W_OK), 0) << "permissions are not enforced for this user";
     const std::string original = existing ? readBytes(dir.db()) : "";
 
     LogLines log;
