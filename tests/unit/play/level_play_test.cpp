@@ -335,5 +335,92 @@ TEST_F(PlayScene, NoPanelWithTheRectangleBannerLiesUnderIt) {
   }
 }
 
+// ---------------- what a continue and a crash carry ----------------
+
+class Continued : public PlayScene {
+ protected:
+  // Crashes past the first checkpoint and pays 50 coins for a continue; the
+  // scene is built again at the checkpoint.
+  static void crashAndPayForAContinue() {
+    settings().setInt(keys::Score, 50);
+    gc()->Reward = true;
+    touch("Untagged");
+    seconds(6.5f);
+    ASSERT_TRUE(gc()->FailedPanel->activeSelf());
+    ASSERT_TRUE(gc()->Continue_Restart_Menu->activeSelf()) << "no continue offered";
+    gc()->GamePlayDesign(Engine::get().find("Continue"));
+    gc()->GamePlayDesign(Engine::get().find("ContinueByPayCoins"));
+    ASSERT_EQ(getInt(keys::Score), 0) << "the continue was not paid";
+    frames(2);
+    ASSERT_TRUE(gc()) << "no level controller after the continue";
+  }
+};
+
+// A flip made before the crash still counts after a paid continue: the flip
+// levels are won at the finish without flipping again.
+TEST_F(Continued, APaidContinueKeepsTheFlipsMadeBeforeTheCrash) {
+  struct Case {
+    int levels;  // an index whose level asks for these flips and nothing else but coins
+    bool front, back;
+  };
+  for (Case c : {Case{2, true, false}, Case{4, false, true}}) {
+    SCOPED_TRACE("level index " + std::to_string(c.levels));
+    settings().deleteAll();
+    CheckPoint::checkpointcount = 1;
+    start(c.levels);
+    confirmInstructions();
+    ASSERT_EQ(getInt(keys::FrontFlipRequired), c.front ? 1 : 0);
+    ASSERT_EQ(getInt(keys::BackFlipRequired), c.back ? 1 : 0);
+    if (c.front) settings().setInt(keys::FrontFlipCount, 1);
+    if (c.back) settings().setInt(keys::BackFlipCount, 1);
+    crashAndPayForAContinue();
+    EXPECT_EQ(getInt(keys::FrontFlipCount), c.front ? 1 : 0);
+    EXPECT_EQ(getInt(keys::BackFlipCount), c.back ? 1 : 0);
+    gc()->LevelsCoin = 0;  // the coins were collected too
+    touch("FinishTrigger");
+    EXPECT_EQ(gc()->LevelText->text(), "LEVEL COMPLETED") << gc()->TaskFailedText->text();
+    EXPECT_EQ(gc()->TaskFailedText->text(), "");
+  }
+}
+
+// A crash stops the countdown once its running second ends: however long the
+// fail panel stays up, no time-out comes after it.
+TEST_F(PlayScene, ACrashStopsTheCountdown) {
+  for (const char* how : {"a harmful contact", "the crash detector"}) {
+    SCOPED_TRACE(how);
+    settings().deleteAll();
+    start(1);  // level 2: 61 s
+    confirmInstructions();
+    seconds(5.5f);
+    ASSERT_EQ(timerText()->text(), "00:55");
+    if (std::string(how) == "a harmful contact")
+      touch("Untagged");
+    else
+      crash()->CrashBike();
+    EXPECT_TRUE(crash()->Iscrashed);
+    seconds(70);
+    EXPECT_EQ(timerText()->text(), "00:54") << "the running second ends, and nothing after it";
+    EXPECT_EQ(gc()->TaskFailedText->text(), "");
+    EXPECT_FALSE(taskFailedPanel()->activeSelf());
+    EXPECT_TRUE(gc()->FailedPanel->activeSelf());
+    EXPECT_EQ(getInt(keys::FailNumber), 1);
+  }
+}
+
+// The coins still to collect are stored for a continue. A timed level without
+// coins stores none, so that the count of the level played before cannot fail
+// its finish after a continue.
+TEST_F(Continued, ATimedLevelWithoutCoinsStoresNoneLeftToCollect) {
+  settings().setInt(keys::levelsCoin, 5);  // left by an earlier level
+  CheckPoint::checkpointcount = 1;
+  start(1);  // level 2: 61 s, no coins
+  confirmInstructions();
+  EXPECT_EQ(getInt(keys::levelsCoin), 0);
+  crashAndPayForAContinue();
+  EXPECT_EQ(gc()->LevelsCoin, 0);
+  touch("FinishTrigger");
+  EXPECT_EQ(gc()->LevelText->text(), "LEVEL COMPLETED") << gc()->TaskFailedText->text();
+}
+
 }  // namespace
 }  // namespace rf::game::test
