@@ -80,6 +80,10 @@ TEST_F(PlayScene, HarmlessTagsNeverCrashAndAnythingElseRunsTheCrashPath) {
   Object* ragdoll = crash()->ragdollCharacter.get();
   ASSERT_TRUE(ragdoll);
   EXPECT_FALSE(ragdoll->activeSelf()) << "the ragdoll rides along hidden";
+  // The banner's interstitial notice, as an earlier third failure left it.
+  Object* notice = gc()->LevelText->object().child(1);
+  ASSERT_TRUE(notice);
+  notice->setActive(true);
   touch("Untagged");
   EXPECT_TRUE(crash()->Iscrashed);
   EXPECT_TRUE(crash()->isContinue);
@@ -91,7 +95,7 @@ TEST_F(PlayScene, HarmlessTagsNeverCrashAndAnythingElseRunsTheCrashPath) {
   EXPECT_TRUE(ragdoll->activeSelf());
   EXPECT_EQ(ragdoll->parent(), nullptr);
   EXPECT_EQ(gc()->LevelText->text(), "LEVEL FAILED");
-  EXPECT_FALSE(gc()->LevelText->object().child(1)->activeSelf()) << "no interstitial follows failure 1";
+  EXPECT_FALSE(notice->activeSelf()) << "no interstitial follows failure 1";
   EXPECT_FALSE(shown("AccelerateButton"));
 
   touch("Ground");  // a second crash changes nothing
@@ -113,9 +117,13 @@ TEST_F(PlayScene, EveryThirdFailureRequestsAnInterstitial) {
   for (int before : {1, 2}) {
     settings().setInt(keys::FailNumber, before);
     start(4);
+    bool third = before + 1 == 3;
+    // A notice left shown must go unless this failure brings an interstitial.
+    Object* notice = gc()->LevelText->object().child(1);
+    ASSERT_TRUE(notice);
+    if (!third) notice->setActive(true);
     touch("Untagged");
     seconds(3.1f);
-    bool third = before + 1 == 3;
     EXPECT_EQ(log.count("ShowInterstitial"), third ? 1 : 0) << "failure " << before + 1;
     EXPECT_EQ(gc()->LevelText->object().child(1)->activeSelf(), third);
   }
@@ -175,7 +183,10 @@ TEST_F(PlayScene, TheFinishFailsOnTheFirstMissingObjective) {
     seconds(8);
     EXPECT_FALSE(gc()->FailedPanel->activeSelf()) << c.reason;
     gc()->GamePlayDesign(nullptr);  // nothing to dispatch
-    Button* ok = Engine::get().find("TaskFailedOk")->get<Button>();
+    Object* okObject = Engine::get().find("TaskFailedOk");
+    ASSERT_TRUE(okObject) << "the task-failed panel has no OK: " << c.reason;
+    Button* ok = okObject->get<Button>();
+    ASSERT_TRUE(ok) << c.reason;
     ok->click();
     EXPECT_EQ(st.getString(keys::LevelFailed), "Yes");
     seconds(0.3f);
@@ -261,12 +272,17 @@ TEST_F(PlayScene, TheCountdownStandsStillWhileTheCoinsPanelIsOpen) {
   EXPECT_EQ(timerText()->text(), "00:59");
 }
 
+// Two thirds of the limit, in whole seconds of a third: 80 s gives 52 s (not
+// 53), then the first second goes.
 TEST_F(PlayScene, AContinueRestartsTheCountdownAtTwoThirds) {
-  settings().setInt(keys::LevelsTime, 100);
-  settings().setInt(keys::timerUI, 1);
-  start(6, "Yes");
-  EXPECT_EQ(timerText()->text(), "01:05");
-  EXPECT_TRUE(gc()->TimerUI->activeSelf());
+  const std::pair<int, const char*> limits[] = {{100, "01:05"}, {80, "00:51"}, {61, "00:39"}};
+  for (auto [limit, shown] : limits) {
+    settings().setInt(keys::LevelsTime, limit);
+    settings().setInt(keys::timerUI, 1);
+    start(6, "Yes");
+    EXPECT_EQ(timerText()->text(), shown) << limit << " s";
+    EXPECT_TRUE(gc()->TimerUI->activeSelf());
+  }
 }
 
 TEST_F(PlayScene, TheLastSecondKeepsAWinAndStillReportsATimeOutAfterACrash) {
