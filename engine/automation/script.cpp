@@ -155,9 +155,25 @@ struct Run {
     return true;
   }
   // The object named `name`, shown or not.
+  // The object NAME, or for "A/B/C" the first descendant C of the first
+  // descendant B of A (hidden ones included on the way): a part of one copy
+  // where several objects share a name. `shown`: only one that is shown.
+  Object* lookup(const std::string& name, bool shown) {
+    const size_t slash = name.find('/');
+    if (slash == std::string::npos || slash == 0) return shown ? eng.find(name) : eng.findAny(name);
+    Object* o = eng.find(name.substr(0, slash));
+    if (!o) o = eng.findAny(name.substr(0, slash));
+    for (size_t at = slash + 1; o && at <= name.size();) {
+      size_t end = name.find('/', at);
+      if (end == std::string::npos) end = name.size();
+      o = o->findDescendant(std::string_view(name).substr(at, end - at));
+      at = end + 1;
+    }
+    return o && (!shown || o->activeInHierarchy()) ? o : nullptr;
+  }
   Object* findAny(const std::string& name) {
-    Object* o = eng.find(name);
-    return o ? o : eng.findAny(name);
+    Object* o = lookup(name, true);
+    return o ? o : lookup(name, false);
   }
   const std::function<void()>& frame;
 };
@@ -202,8 +218,8 @@ bool readTyped(Run& r, const std::string& key, T a, T b, Get get, T& v, std::str
 
 bool expectState(Run& r, const Command& c, Outcome& o) {
   const auto& a = c.args;
-  Object* shown = r.eng.find(a[1]);
-  Object* any = r.eng.findAny(a[1]);
+  Object* shown = r.lookup(a[1], true);
+  Object* any = r.lookup(a[1], false);
   std::string state = shown ? "active" : (any ? "inactive" : "missing");
   o.want = inQuotes(a[1]) + " " + a[0];
   o.found = state;

@@ -7,6 +7,10 @@
 // advances frames of exactly 1/60 s. The first failed expectation stops the
 // run with "FILE:LINE: expected ..., found ...".
 //
+// The NAME of `expect active|inactive|missing|text|near` may be a path
+// "A/B/C": the first descendant C of the first descendant B of the object A,
+// for a part of one copy where several objects share a name ("Ghost/Body").
+//
 // `kill` ends the process at once with status 0, without the shutdown that
 // saves the settings (tests of what a quit has put on disk).
 //
