@@ -1,6 +1,7 @@
 // Parsing and running automation scripts.
 #include "engine/automation/script.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <charconv>
 #include <climits>
@@ -242,6 +243,56 @@ bool expectLog(Run& r, const Command& c, Outcome& o) {
   return true;
 }
 
+bool expectPixel(Run& r, const Command& c, Outcome& o) {
+  const auto& a = c.args;
+  double fx = 0, fy = 0, tol = 0;
+  parseFloat(a[1], fx);
+  parseFloat(a[2], fy);
+  parseFloat(a[6], tol);
+  int want[3];
+  for (int k = 0; k < 3; ++k) want[k] = std::stoi(a[3 + static_cast<size_t>(k)]);
+  o.want = "the pixels at (" + a[1] + ", " + a[2] + ") near (" + a[3] + ", " + a[4] + ", " + a[5] +
+           ") within " + a[6];
+  if (!hooks().screen) return r.fail(c, "expect pixel is not available yet");
+  std::vector<unsigned char> px;
+  int w = 0, h = 0;
+  if (std::string err = hooks().screen(px, w, h); !err.empty()) return r.fail(c, "expect pixel: " + err);
+  if (w <= 0 || h <= 0 || px.size() < static_cast<size_t>(w) * static_cast<size_t>(h) * 4)
+    return r.fail(c, "expect pixel: no pixels");
+  const int cx = std::clamp(static_cast<int>(fx * w), 0, w - 1),
+            cy = std::clamp(static_cast<int>(fy * h), 0, h - 1);
+  double sum[3] = {0, 0, 0};
+  int n = 0;
+  for (int y = std::max(0, cy - 3); y <= std::min(h - 1, cy + 3); ++y)
+    for (int x = std::max(0, cx - 3); x <= std::min(w - 1, cx + 3); ++x, ++n)
+      for (int k = 0; k < 3; ++k)
+        sum[k] += px[(static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)) * 4 +
+                     static_cast<size_t>(k)];
+  o.held = true;
+  o.found = "(";
+  for (int k = 0; k < 3; ++k) {
+    const double mean = sum[k] / n;
+    o.held = o.held && std::fabs(mean - want[k]) <= tol;
+    o.found += (k ? ", " : "") + std::to_string(static_cast<int>(std::lround(mean)));
+  }
+  o.found += ")";
+  return true;
+}
+
+std::string pixelError(const Command& c) {
+  const auto& a = c.args;
+  double v;
+  for (size_t i : {1u, 2u})
+    if (!parseFloat(a[i], v) || v < 0 || v > 1)
+      return "expect pixel: \"" + a[i] + "\" is not a fraction 0..1 of the screen";
+  for (size_t i : {3u, 4u, 5u, 6u}) {
+    long long n;
+    if (!parseInt(a[i], n) || n < 0 || n > 255)
+      return "expect pixel: \"" + a[i] + "\" is not a colour value 0..255";
+  }
+  return "";
+}
+
 const ExpectDef kExpects[] = {
     {"int", 3, 3,
      [](const Command& c) -> std::string {
@@ -311,6 +362,7 @@ const ExpectDef kExpects[] = {
        o.held = r.eng.activeSceneName() == c.args[1];
        return true;
      }},
+    {"pixel", 7, 7, pixelError, expectPixel},
     {"log", 2, 2, nullptr, expectLog},
     {"nolog", 2, 2, nullptr, expectLog},
     {"near", 5, 5,

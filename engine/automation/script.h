@@ -14,8 +14,13 @@
 // `kill` ends the process at once with status 0, without the shutdown that
 // saves the settings (tests of what a quit has put on disk).
 //
+// `expect pixel FX FY R G B TOLERANCE` renders the frame and compares the
+// mean colour of the 7 x 7 pixels around (FX, FY), fractions of the screen's
+// width and height from its top-left corner, with R G B (0..255): each
+// channel within TOLERANCE.
+//
 // Commands that need a platform module (press, hold, release, key, network,
-// ads, services, push, screenshot, expect text) go through Hooks, which those
+// ads, services, push, screenshot, expect text, expect pixel) go through Hooks, which those
 // modules fill in at start-up; an empty hook answers "not available yet".
 #pragma once
 
@@ -60,6 +65,8 @@ struct Hooks {
   std::function<std::string(const std::string&button)> press, hold, release;
   std::function<std::string(bool down, const std::string& key)> key;
   std::function<std::string(const std::string& pngFile)> screenshot;
+  // Renders the current frame and reads it: RGBA8, top row first.
+  std::function<std::string(std::vector<unsigned char>& rgba, int& width, int& height)> screen;
   std::function<std::string(bool online)> network;
   std::function<std::string(const std::vector<std::string>&args)> ads, services, push;
   // The text shown by an object, nullopt when it has no text.

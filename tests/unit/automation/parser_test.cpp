@@ -61,6 +61,9 @@ TEST(ScriptParser, RejectsBadLinesWithFileAndLineBeforeRunning) {
       {"expect near Bike 0 0 1e-45", "out of a float's range"},
       {"call Bike Go 1e-40", "out of a float's range"},
       {"wait 0x10", "wait: \"0x10\" is not a number of seconds"},
+      {"expect pixel 1.5 0.5 0 0 0 10", "\"1.5\" is not a fraction 0..1 of the screen"},
+      {"expect pixel 0.5 0.5 0 256 0 10", "\"256\" is not a colour value 0..255"},
+      {"expect pixel 0.5 0.5 0 0 0", "expect takes 7 arguments, got 6"},
       {"wait \" 5\"", "is not a number of seconds"},
       {"set float K 0x1p3", "is not a number"},
       {"expect near Bike 0x1 0 1", "is not a number"},
@@ -80,8 +83,9 @@ TEST(ScriptParser, RejectsBadLinesWithFileAndLineBeforeRunning) {
   Script ok = parse("t.script",
                     "fresh\n# c\nwait 1.5\nexpect int Score 0\npush link=https://x.org channel=a\n"
                     "wait 3600\nframes 216000\nset float K -3.4e38\nexpect int K -2147483648\nload 0\n"
-                    "call Bike Go 3000000000\nset float K 1.2e-38\nset float K -0\nwait 1e1\n");
-  ASSERT_EQ(ok.commands.size(), 13u);
+                    "call Bike Go 3000000000\nset float K 1.2e-38\nset float K -0\nwait 1e1\n"
+                    "expect pixel 0 1 255 0 40 30\n");
+  ASSERT_EQ(ok.commands.size(), 14u);
   EXPECT_EQ(ok.commands[1].line, 3);
 }
 
