@@ -4,18 +4,16 @@
 #include "engine/device/device.h"
 #include "engine/store/settings.h"
 #include "game/ads/ads_manager.h"
+#include "game/common/keys.h"
 
 namespace rf::game {
 namespace {
 
-constexpr const char* kOffFromSplash = "Network-Off-From Splash";
-constexpr const char* kOffInGame = "Network-Off-InGame";
-
 // Stores the reachability seen now; true when the placement must stay off.
 bool offline() {
   bool reachable = device::internetReachability() != device::Reachability::NotReachable;
-  settings().setInt(kOffInGame, reachable ? 0 : 1);
-  return settings().getInt(kOffFromSplash) == 1 || settings().getInt(kOffInGame) == 1;
+  settings().setInt(keys::NetworkOffInGame, reachable ? 0 : 1);
+  return settings().getInt(keys::NetworkOffFromSplash) == 1 || settings().getInt(keys::NetworkOffInGame) == 1;
 }
 
 // The manager if there is one (a placement going away never creates it).
@@ -53,7 +51,7 @@ void ShowRectBanner::onEnable() {
     object().setActive(false);
     return;
   }
-  invoke("ShowRect", 0);
+  invoke<&ShowRectBanner::ShowRect>(0);
 }
 
 void ShowRectBanner::ShowRect() {
@@ -61,7 +59,7 @@ void ShowRectBanner::ShowRect() {
 }
 
 void ShowRectBanner::onDisable() {
-  cancelInvoke("ShowRect");
+  cancelInvoke<&ShowRectBanner::ShowRect>();
   if (AdsManager* m = existing()) m->HideAdmobBannerRectangle();
 }
 
@@ -73,7 +71,7 @@ void AdaptiveBanner::onEnable() {
     object().setActive(false);
     return;
   }
-  invoke("ShowAdaptive", 0.1f);
+  invoke<&AdaptiveBanner::ShowAdaptive>(0.1f);
 }
 
 void AdaptiveBanner::ShowAdaptive() {
@@ -81,7 +79,7 @@ void AdaptiveBanner::ShowAdaptive() {
 }
 
 void AdaptiveBanner::onDisable() {
-  cancelInvoke("ShowAdaptive");
+  cancelInvoke<&AdaptiveBanner::ShowAdaptive>();
   if (AdsManager* m = existing()) m->HideAdaptiveBannerTop();
 }
 

@@ -10,9 +10,9 @@
 #include "engine/ui/ui.h"
 #include "game/ads/requests.h"
 #include "game/bike/sound_manager.h"
-#include "game/frontend/config.h"
+#include "game/common/config.h"
+#include "game/common/keys.h"
 #include "game/frontend/menu_manager.h"
-#include "game/play/keys.h"
 #include "game/play/run_clock.h"
 
 namespace rf::game {
@@ -70,7 +70,7 @@ void lSelectionMenu::showRecords() {
 }
 
 void lSelectionMenu::OnClick_level(int levelNo) {
-  invoke("InvokeIntersAd", 1);
+  invoke<&lSelectionMenu::InvokeIntersAd>(1);
   playClickSound();
   settings().setInt(keys::Levels, levelNo);
   MenuManager::OpenMenu(Menu::LOADING, &object());

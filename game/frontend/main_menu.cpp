@@ -10,9 +10,9 @@
 #include "engine/ui/ui.h"
 #include "game/ads/requests.h"
 #include "game/bike/sound_manager.h"
-#include "game/frontend/config.h"
+#include "game/common/config.h"
+#include "game/common/keys.h"
 #include "game/frontend/menu_manager.h"
-#include "game/play/keys.h"
 
 namespace rf::game {
 
@@ -62,7 +62,7 @@ void MainMenu::start() {
 void MainMenu::OnClick_play() {
   settings().setString(keys::LevelSelectionLoading, "Yes");
   if (LoadingImage) LoadingImage->setActive(true);
-  invoke("LevelSelection", 5);
+  invoke<&MainMenu::LevelSelection>(5);
 }
 
 void MainMenu::LevelSelection() {
