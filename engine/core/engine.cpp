@@ -61,6 +61,7 @@ Object* Engine::adopt(std::unique_ptr<Object> root, Object* parent) {
   if (parent) {
     raw->parent_ = parent;
     parent->children_.push_back(raw);
+    if (raw->watchedBelow_) parent->addWatchedBelow(static_cast<int>(raw->watchedBelow_));
     raw->invalidateWorld();
     raw->refreshActive();
   } else {
@@ -534,6 +535,7 @@ void Engine::destroyNow(Object* o) {
   while (!o->children_.empty()) destroyNow(o->children_.back());
   for (auto& c : o->components_) destroyComponentNow(c.get());
   if (o->parent_) {
+    if (o->watchedBelow_) o->parent_->addWatchedBelow(-static_cast<int>(o->watchedBelow_));
     auto& s = o->parent_->children_;
     s.erase(std::remove(s.begin(), s.end(), o), s.end());
   } else {

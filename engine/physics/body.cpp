@@ -82,12 +82,6 @@ MassShare shareOf(const ColliderImpl& c) {
   return m;
 }
 
-bool sameTransform(const btTransform& a, const btTransform& b) {
-  for (int i = 0; i < 3; ++i)
-    if (a.getBasis()[i] != b.getBasis()[i]) return false;
-  return a.getOrigin() == b.getOrigin();
-}
-
 int depthOf(const Object& o) {
   int d = 0;
   for (const Object* p = o.parent(); p; p = p->parent()) ++d;
@@ -104,6 +98,7 @@ void World::takeOutOfWorld(BodyImpl* b) {
     markPending(j);
   }
   if (b->inWorld && world_) {
+    wakeAround(*b->rb);  // what rested on it falls
     for (ColliderImpl* t : b->triggers)
       if (t->object && t->inWorld) {
         world_->removeCollisionObject(t->object.get());
@@ -243,7 +238,9 @@ void World::rebuild(BodyImpl* b) {
   rb.clearForces();
   world_->addRigidBody(&rb, btBroadphaseProxy::DefaultFilter, btBroadphaseProxy::AllFilter);
   rb.setGravity(b->gravity && !b->kinematic ? gravity : btVector3(0, 0, 0));
-  rb.forceActivationState(DISABLE_DEACTIVATION);
+  rb.setSleepingThresholds(kSleepLinear, kSleepAngular);
+  rb.forceActivationState(b->awakeState());
+  rb.setDeactivationTime(0);
 
   for (ColliderImpl* t : b->triggers) {
     t->local = toBody * toObject * placementOf(t->comp->object()) * t->offset;
@@ -255,7 +252,7 @@ void World::rebuild(BodyImpl* b) {
     t->owner = Owner{t, b, !b->kinematic, true};
     co.setUserPointer(&t->owner);
     world_->addCollisionObject(&co, btBroadphaseProxy::DefaultFilter, btBroadphaseProxy::AllFilter);
-    co.forceActivationState(DISABLE_DEACTIVATION);
+    co.forceActivationState(b->awakeState());
     t->inWorld = true;
   }
   for (ColliderImpl* c : b->solids) c->inWorld = true;
@@ -332,6 +329,7 @@ void Rigidbody::setUseGravity(bool on) {
   b.gravity = on;
   b.rb->setFlags(on ? 0 : BT_DISABLE_WORLD_GRAVITY);
   b.rb->setGravity(on && !b.kinematic ? World::get().gravity : btVector3(0, 0, 0));
+  b.wake();
 }
 bool Rigidbody::isKinematic() const {
   return impl_->kinematic;
@@ -396,11 +394,13 @@ RigidbodyConstraints Rigidbody::constraints() const {
 void Rigidbody::setConstraints(RigidbodyConstraints c) {
   impl_->constraints = c & RigidbodyConstraints::FreezeAll;
   impl_->applyFactors();
+  impl_->wake();
 }
 void Rigidbody::setConstraintsNone() {
   impl_->constraints = RigidbodyConstraints::None;
   impl_->freezeRotation = false;
   impl_->applyFactors();
+  impl_->wake();
 }
 bool Rigidbody::freezeRotation() const {
   return impl_->freezeRotation;
@@ -409,6 +409,7 @@ void Rigidbody::setFreezeRotation(bool on) {
   if (on == impl_->freezeRotation) return;
   impl_->freezeRotation = on;
   impl_->applyFactors();
+  impl_->wake();
 }
 
 CollisionDetection Rigidbody::collisionDetection() const {
@@ -425,12 +426,33 @@ Vec3 Rigidbody::velocity() const {
 }
 void Rigidbody::setVelocity(Vec3 v) {
   impl_->rb->setLinearVelocity(bt(v) * impl_->linearFactor());
+  impl_->wake();
 }
 Vec3 Rigidbody::angularVelocity() const {
   return rfv(impl_->rb->getAngularVelocity());
 }
 void Rigidbody::setAngularVelocity(Vec3 w) {
   impl_->rb->setAngularVelocity(bt(w) * impl_->angularFactor());
+  impl_->wake();
+}
+
+bool Rigidbody::neverSleeps() const {
+  return impl_->neverSleeps;
+}
+void Rigidbody::setNeverSleeps(bool on) {
+  BodyImpl& b = *impl_;
+  if (on == b.neverSleeps) return;
+  b.neverSleeps = on;
+  b.rb->forceActivationState(b.awakeState());
+  b.rb->setDeactivationTime(0);
+  for (ColliderImpl* t : b.triggers)
+    if (t->object) t->object->forceActivationState(b.awakeState());
+}
+bool Rigidbody::isSleeping() const {
+  return impl_->inWorld && impl_->sleeping();
+}
+void Rigidbody::wakeUp() {
+  impl_->wake();
 }
 
 Vec3 Rigidbody::pointVelocity(Vec3 p) const {
@@ -466,6 +488,7 @@ btMatrix3x3 inertiaWorld(const btRigidBody& rb) {
 void Rigidbody::addForce(Vec3 f, ForceMode mode) {
   BodyImpl& b = built(*this);
   if (!b.registered || b.kinematic) return;
+  b.wake();
   switch (mode) {
     case ForceMode::Force:
       b.force += bt(f);
@@ -487,6 +510,7 @@ void Rigidbody::addForce(Vec3 f, ForceMode mode) {
 void Rigidbody::addForceAtPosition(Vec3 f, Vec3 point, ForceMode mode) {
   BodyImpl& b = built(*this);
   if (!b.registered || b.kinematic) return;
+  b.wake();
   btVector3 force = bt(f);
   if (mode == ForceMode::VelocityChange || mode == ForceMode::Acceleration) force *= b.mass;
   btVector3 arm = bt(point) - bt(worldCenterOfMass());
@@ -505,6 +529,7 @@ void Rigidbody::addForceAtPosition(Vec3 f, Vec3 point, ForceMode mode) {
 void Rigidbody::addTorque(Vec3 t, ForceMode mode) {
   BodyImpl& b = built(*this);
   if (!b.registered || b.kinematic) return;
+  b.wake();
   switch (mode) {
     case ForceMode::Force:
       b.torque += bt(t);
