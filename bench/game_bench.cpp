@@ -12,8 +12,11 @@
 //                      frame without the sound mix over the time inside
 //                      Bullet's own step in the same frames; allocs_per_frame,
 //                      the heap allocations a frame makes on the main thread
-//                      (0 when riding is steady); ride_m, how far the bike got
-//                      in a ride on average.
+//                      on average, and allocating_pct, the share of frames
+//                      that make any (a steady riding frame makes none; a
+//                      frame where a coin is taken or a checkpoint passed
+//                      does); ride_m, how far the bike got in a ride on
+//                      average.
 //   BM_GameplayFrameInert/N  the same ride with N inert scenery objects
 //                      (a mesh each, no hooks, no collider) added to the level;
 //                      vs_plain, its frame time over the plain ride's, the two
@@ -200,6 +203,7 @@ struct RideTimes {
   double bullet = 0;  // seconds
   long long count = 0;
   uint64_t allocs = 0;
+  long long allocatingFrames = 0;
   float travelled = 0;
   int rides = 0;
   double us(Clock::duration d) const {
@@ -218,7 +222,9 @@ void timedFrame(RideTimes& t) {
   const auto t0 = Clock::now();
   rf::Engine::get().frame(kFrame);
   t.frames += Clock::now() - t0;
-  t.allocs += rf::bench::allocations() - n0;
+  const uint64_t made = rf::bench::allocations() - n0;
+  t.allocs += made;
+  t.allocatingFrames += made > 0;
   t.physics += pc.total - p0;
   t.audio += ac.total - a0;
   t.bullet += rf::physics::bulletSeconds() - b0;
@@ -234,6 +240,8 @@ void rideCounters(benchmark::State& state, const RideTimes& t, size_t objects, i
   state.counters["bullet_us"] = bullet;
   state.counters["vs_bullet"] = bullet > 0 ? (frame - audio) / bullet : 0;
   state.counters["allocs_per_frame"] = static_cast<double>(t.allocs) / static_cast<double>(t.count);
+  state.counters["allocating_pct"] =
+      100.0 * static_cast<double>(t.allocatingFrames) / static_cast<double>(t.count);
   state.counters["objects"] = static_cast<double>(objects);
   // How far the bike got in a ride on average, to show that it rides.
   state.counters["ride_m"] = t.travelled / static_cast<float>(std::max(1, t.rides));

@@ -278,18 +278,13 @@ Vec3 Object::lossyScale() const {
 }
 
 Vec3 Object::inverseTransformPoint(Vec3 p) const {
-  // Undo translation, rotation and scale separately: exact for the uniform
-  // and axis-aligned scales the game uses and cheaper than a full inverse.
-  Vec3 local = p;
-  std::vector<const Object*> chain;
-  for (const Object* o = this; o; o = o->parent_) chain.push_back(o);
-  for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
-    const Object* o = *it;
-    local = o->localRotation_.inverse() * (local - o->localPosition_);
-    Vec3 s = o->localScale_;
-    local = {s.x != 0 ? local.x / s.x : 0, s.y != 0 ? local.y / s.y : 0, s.z != 0 ? local.z / s.z : 0};
-  }
-  return local;
+  // Undo translation, rotation and scale separately, from the root down:
+  // exact for the uniform and axis-aligned scales the game uses and cheaper
+  // than a full inverse.
+  Vec3 local = parent_ ? parent_->inverseTransformPoint(p) : p;
+  local = localRotation_.inverse() * (local - localPosition_);
+  const Vec3 s = localScale_;
+  return {s.x != 0 ? local.x / s.x : 0, s.y != 0 ? local.y / s.y : 0, s.z != 0 ? local.z / s.z : 0};
 }
 
 void Object::translate(Vec3 d, Space space) {
