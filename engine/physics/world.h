@@ -243,7 +243,18 @@ class World {
   void buildShape(ColliderImpl* c);
   void attachStatic(ColliderImpl* c);
   void detach(ColliderImpl* c);
+  // Builds a body afresh from its colliders and settings, in steps:
   void rebuild(BodyImpl* b);
+  // its frame (centre of mass, principal axes) and mass; returns the moments
+  btVector3 buildMassFrame(BodyImpl* b, const std::vector<btTransform>& frames);
+  // its collision shape from the colliders' frames (in the object's frame)
+  void buildCollisionShape(BodyImpl* b, const std::vector<btTransform>& frames);
+  // its material, mass, flags, locks and continuous collision
+  void applyBodySettings(BodyImpl* b, const btVector3& moments);
+  // into the Bullet world where its object stands, at rest
+  void addToWorld(BodyImpl* b, const btTransform& objectPlacement);
+  // its triggers (toObject: the inverse of the object's placement)
+  void buildTriggers(BodyImpl* b, const btTransform& toObject);
   void takeOutOfWorld(BodyImpl* b);
   void buildJoint(JointImpl* j);
   void unbuildJoint(JointImpl* j);

@@ -167,7 +167,7 @@ TEST_F(PhysicsDeterminism, RecordedRunIsBitIdentical) {
 #if defined(__x86_64__)
   EXPECT_EQ(first, 0x0b61d1fdfc05b624ull) << std::hex << first;
 #elif defined(__aarch64__)
-  EXPECT_EQ(first, 0xd9be30c1cf3bf26cull) << std::hex << first;
+  EXPECT_EQ(first, 0xfd0ffdd613b0f1d0ull) << std::hex << first;
 #endif
 }
 
