@@ -364,13 +364,13 @@ float Engine::stepAlpha() const {
 
 // ---------------- delayed calls ----------------
 
-void Component::invoke(std::string_view method, float seconds) {
+void Component::invokeNamed(std::string_view method, float seconds) {
   Engine& e = Engine::get();
   e.invokes_.push_back(
       {Ref<Component>(this), std::string(method), e.time_ + std::max(0.0f, seconds), e.invokeSeq_++});
 }
 
-void Component::cancelInvoke(std::string_view method) {
+void Component::cancelInvokeNamed(std::string_view method) {
   auto& v = Engine::get().invokes_;
   v.erase(std::remove_if(v.begin(), v.end(),
                          [&](const Engine::InvokeRec& r) {
@@ -379,7 +379,7 @@ void Component::cancelInvoke(std::string_view method) {
           v.end());
 }
 
-bool Component::isInvoking(std::string_view method) const {
+bool Component::isInvokingNamed(std::string_view method) const {
   for (auto& r : Engine::get().invokes_)
     if (r.target.get() == this && (method.empty() || r.method == method)) return true;
   return false;

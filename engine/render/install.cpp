@@ -82,9 +82,9 @@ void install() {
   Registry::add<Light>("Light");
   Registry::add<Sky>("Sky");
   Registry::add<ParticleSystem>("ParticleSystem")
-      .method("play", &ParticleSystem::play)
-      .method("stop", &ParticleSystem::stop)
-      .method("clear", &ParticleSystem::clear);
+      .method<&ParticleSystem::play>()
+      .method<&ParticleSystem::stop>()
+      .method<&ParticleSystem::clear>();
   Registry::add<Animator>("Animator");
 
   static bool assetsMade = false;

@@ -202,17 +202,11 @@ namespace ui {
 void registerComponents() {
   Registry::add<Canvas>("Canvas");
   Registry::add<RectTransform>("RectTransform");
-  Registry::add<Image>("Image").method("setFillAmount", &Image::setFillAmount);
-  Registry::add<Text>("Text").method("setText", &Text::setText);
-  Registry::add<Button>("Button")
-      .method("click", &Button::click)
-      .method("setInteractable", &Button::setInteractable);
-  Registry::add<Slider>("Slider")
-      .method("setValue", &Slider::setValue)
-      .method("setInteractable", &Slider::setInteractable);
-  Registry::add<Toggle>("Toggle")
-      .method("setIsOn", &Toggle::setIsOn)
-      .method("setInteractable", &Toggle::setInteractable);
+  Registry::add<Image>("Image").method<&Image::setFillAmount>();
+  Registry::add<Text>("Text").method<&Text::setText>();
+  Registry::add<Button>("Button").method<&Button::click>().method<&Button::setInteractable>();
+  Registry::add<Slider>("Slider").method<&Slider::setValue>().method<&Slider::setInteractable>();
+  Registry::add<Toggle>("Toggle").method<&Toggle::setIsOn>().method<&Toggle::setInteractable>();
 }
 
 void installAutomation();  // automation.cpp

@@ -71,7 +71,8 @@ void AdPanelGameplay::onDisable() {
 }
 
 void ShowRectBanner::onEnable() {
-  if (placementShown(*this, kPlacements[kRectangle])) invoke("ShowRect", kPlacements[kRectangle].delay);
+  if (placementShown(*this, kPlacements[kRectangle]))
+    invoke<&ShowRectBanner::ShowRect>(kPlacements[kRectangle].delay);
 }
 
 void ShowRectBanner::ShowRect() {
@@ -79,12 +80,13 @@ void ShowRectBanner::ShowRect() {
 }
 
 void ShowRectBanner::onDisable() {
-  cancelInvoke("ShowRect");
+  cancelInvoke<&ShowRectBanner::ShowRect>();
   placementGone(kPlacements[kRectangle]);
 }
 
 void AdaptiveBanner::onEnable() {
-  if (placementShown(*this, kPlacements[kAdaptive])) invoke("ShowAdaptive", kPlacements[kAdaptive].delay);
+  if (placementShown(*this, kPlacements[kAdaptive]))
+    invoke<&AdaptiveBanner::ShowAdaptive>(kPlacements[kAdaptive].delay);
 }
 
 void AdaptiveBanner::ShowAdaptive() {
@@ -92,7 +94,7 @@ void AdaptiveBanner::ShowAdaptive() {
 }
 
 void AdaptiveBanner::onDisable() {
-  cancelInvoke("ShowAdaptive");
+  cancelInvoke<&AdaptiveBanner::ShowAdaptive>();
   placementGone(kPlacements[kAdaptive]);
 }
 

@@ -196,7 +196,7 @@ void Moto_Controller::payFlip(int& counter, const char* logText, const char* key
   int score = keys::addCoins(st.getInt(keys::Score), 10);
   st.setInt(keys::Score, score);
   if (Text* total = gc ? gc->totalCoinsText : nullptr) total->setText(std::to_string(score));
-  invoke("FlipSuccessTextHide", 2);
+  invoke<&Moto_Controller::FlipSuccessTextHide>(2);
   flip = false;
   turned = 0;
 }
@@ -221,7 +221,7 @@ void Moto_Controller::fieldOfView() {
   if (inAir) {
     // Nothing is queued while the scaled frame time is 0 (an open coins panel
     // mid-jump would queue a call every frame without end).
-    if (Time::deltaTime() > 0) invoke("CameraView", 0.1f);
+    if (Time::deltaTime() > 0) invoke<&Moto_Controller::CameraView>(0.1f);
   } else if (Camera* cam = Camera::main()) {
     if (cam->fieldOfView > MyCameraFollow::restFieldOfView(cam->aspect())) cam->fieldOfView -= 0.82f;
   }

@@ -22,9 +22,9 @@
 #include "engine/ui/ui.h"
 #include "game/bike/reflection.h"
 #include "game/bike/sound_manager.h"
+#include "game/common/keys.h"
 #include "game/play/crashbike.h"
 #include "game/play/game_controller.h"
-#include "game/common/keys.h"
 
 namespace rf::game {
 
@@ -134,8 +134,8 @@ void PipeScript::onCollisionEnter(const Contact& contact) {
 
 void PipeScript::onCollisionExit(const Contact& contact) {
   if (!isWheelTag(contact.other)) return;
-  cancelInvoke("Opacity");
-  invoke("Opacity", 1.0f);
+  cancelInvoke<&PipeScript::Opacity>();
+  invoke<&PipeScript::Opacity>(1.0f);
 }
 
 void PipeScript::Opacity() {
@@ -240,9 +240,9 @@ std::shared_ptr<Mesh> mineDome() {
 }  // namespace
 
 void registerPropComponents() {
-  Registry::add<MineExplosion>("MineExplosion").method("ExplosionInvoke", &MineExplosion::ExplosionInvoke);
+  Registry::add<MineExplosion>("MineExplosion").method<&MineExplosion::ExplosionInvoke>();
   Registry::add<ScoreScript>("ScoreScript");
-  Registry::add<PipeScript>("PipeScript").method("Opacity", &PipeScript::Opacity);
+  Registry::add<PipeScript>("PipeScript").method<&PipeScript::Opacity>();
   Registry::add<objectTrigger>("objectTrigger");
   Registry::add<SetMassCenter>("SetMassCenter");
   Registry::add<Rotate>("Rotate");

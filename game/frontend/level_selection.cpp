@@ -11,8 +11,8 @@
 #include "game/ads/requests.h"
 #include "game/bike/sound_manager.h"
 #include "game/common/config.h"
-#include "game/frontend/menu_manager.h"
 #include "game/common/keys.h"
+#include "game/frontend/menu_manager.h"
 #include "game/play/run_clock.h"
 
 namespace rf::game {
@@ -70,7 +70,7 @@ void lSelectionMenu::showRecords() {
 }
 
 void lSelectionMenu::OnClick_level(int levelNo) {
-  invoke("InvokeIntersAd", 1);
+  invoke<&lSelectionMenu::InvokeIntersAd>(1);
   playClickSound();
   settings().setInt(keys::Levels, levelNo);
   MenuManager::OpenMenu(Menu::LOADING, &object());

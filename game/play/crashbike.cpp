@@ -10,8 +10,8 @@
 #include "game/bike/cameras.h"
 #include "game/bike/moto_controller.h"
 #include "game/bike/sound_manager.h"
-#include "game/play/game_controller.h"
 #include "game/common/keys.h"
+#include "game/play/game_controller.h"
 #include "game/play/level_task.h"
 #include "game/play/rules.h"
 
@@ -84,7 +84,7 @@ void Crashbike::onTriggerEnter(const Contact& c) {
   st.setInt(keys::FailNumber, 0);
   pauseCountdown();
   if (SoundManager* sm = SoundManager::Instance.get()) sm->GameWinSound();
-  invoke("WinDelay", 4.0f);
+  invoke<&Crashbike::WinDelay>(4.0f);
   gc->ShowLevelText("LEVEL COMPLETED");
   if (Moto_Controller* m = Moto_ControllerInstance.get()) m->brake = true;
   GameController::islevelfinish = true;
@@ -109,7 +109,7 @@ void Crashbike::CrashBike() {
   if (panel && panel->activeSelf())
     isContinue = false;
   else
-    invoke("FailedDelay", 6.0f);
+    invoke<&Crashbike::FailedDelay>(6.0f);
   Iscrashed = true;
   if (Object* rider = originalCharacter.get()) rider->setActive(false);
   if (Object* rag = ragdollCharacter.get()) {

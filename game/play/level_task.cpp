@@ -5,9 +5,9 @@
 #include "engine/core/template.h"
 #include "engine/store/settings.h"
 #include "engine/ui/ui.h"
+#include "game/common/keys.h"
 #include "game/play/crashbike.h"
 #include "game/play/game_controller.h"
-#include "game/common/keys.h"
 #include "game/play/rules.h"
 
 namespace rf::game {
@@ -33,7 +33,7 @@ void LevelTask::CustomStart() {
   if (const Objective* o = objectiveOf(LevelNo)) {
     if (o->coins > 0) {
       NoOfCoins = o->coins;
-      invoke("CoinSystem", 0.01f);
+      invoke<&LevelTask::CoinSystem>(0.01f);
     }
     if (o->time > 0) {
       PauseTime = o->time;
