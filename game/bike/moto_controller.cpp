@@ -39,18 +39,6 @@ constexpr float kRightGround = 5600;     // FrontFlip torque on the ground
 // so it is not paid as the other kind.
 constexpr float kFlipTurn = 240;
 
-std::string fixed(float v, int decimals) {
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%.*f", decimals, static_cast<double>(v));
-  return buf;
-}
-std::string fixed1(float v) {
-  return fixed(v, 1);
-}
-std::string fixed2(float v) {
-  return fixed(v, 2);
-}
-
 template <class T>
 T* taggedComponent(const char* tag) {
   Object* o = Engine::get().findWithTag(tag);
@@ -300,15 +288,20 @@ void Moto_Controller::fixedUpdate() {
   // the air time from these lines.
   if (inAir != wasInAir) {
     const float x = body->position().x;
+    // Written into a buffer of its own: a riding frame allocates nothing.
+    char line[128];
     if (inAir) {
       takeOffX = x;
       takeOffTime = Time::fixedTime();
-      log::debug("Moto_Controller: off the ground at x = " + fixed1(x));
+      std::snprintf(line, sizeof line, "Moto_Controller: off the ground at x = %.1f", static_cast<double>(x));
     } else {
-      log::debug("Moto_Controller: on the ground at x = " + fixed1(x) + " after " +
-                 fixed2(static_cast<float>(Time::fixedTime() - takeOffTime)) +
-                 " s in the air from x = " + fixed1(takeOffX));
+      std::snprintf(line, sizeof line,
+                    "Moto_Controller: on the ground at x = %.1f after %.2f s in the air from x = %.1f",
+                    static_cast<double>(x),
+                    static_cast<double>(static_cast<float>(Time::fixedTime() - takeOffTime)),
+                    static_cast<double>(takeOffX));
     }
+    log::debug(line);
   }
   carryRagdoll();
 }
