@@ -8,6 +8,7 @@
 #include "engine/core/assets.h"
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
+#include "engine/render/gl_state.h"
 #include "engine/render/internal.h"
 #include "engine/render/renderer.h"
 
@@ -41,6 +42,7 @@ bool contextLive(uint64_t generation) {
 void setContext(bool live) {
   if (live) ++gGeneration;
   gLive = live;
+  glState().invalidate();  // a new context knows nothing the old one was told
 }
 
 void normalMatrix(const Mat4& m, float out[9], bool& mirrored) {
@@ -292,7 +294,7 @@ std::vector<uint8_t> readScreen(int& width, int& height) {
   width = s.width;
   height = s.height;
   std::vector<uint8_t> raw(static_cast<size_t>(width) * height * 4);
-  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  detail::glState().bindFramebuffer(0);
   GLint samples = 0;
   glGetIntegerv(GL_SAMPLE_BUFFERS, &samples);
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
@@ -305,7 +307,7 @@ std::vector<uint8_t> readScreen(int& width, int& height) {
     rendererRef()->renderFrame();
     rendererRef()->setScreenFramebuffer(0);
     raw = image.readPixels();
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    detail::glState().bindFramebuffer(0);
     if (raw.empty()) return {};
   } else {
     glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, raw.data());
