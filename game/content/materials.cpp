@@ -2,6 +2,7 @@
 #include "game/content/materials.h"
 
 #include "engine/render/render.h"
+#include "game/content/themes.h"
 
 namespace rf::game {
 
@@ -24,6 +25,8 @@ void registerMaterials() {
       {"Helmet", {0.95f, 0.95f, 0.95f}},
       {"BikeFrame", {0.85f, 0.16f, 0.14f}},
   });
+  // Level roots name their world; the worlds restyle these materials.
+  registerThemes();
 }
 
 }  // namespace rf::game
