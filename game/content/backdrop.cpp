@@ -226,7 +226,8 @@ void silhouettes(const Theme& t, std::shared_ptr<Mesh>& stems, std::shared_ptr<M
             // Stacks of containers.
             if (r.next() < 0.6f)
               for (int level = 0, n = 1 + static_cast<int>(r.range(0, 3)); level < n; ++level)
-                c.box({at.x, 2.6f * static_cast<float>(level), zz}, {at.x + 6.1f, 2.6f * (level + 1.0f) - 0.1f, zz + 2.4f});
+                c.box({at.x, 2.6f * static_cast<float>(level), zz},
+                      {at.x + 6.1f, 2.6f * (level + 1.0f) - 0.1f, zz + 2.4f});
             break;
           }
           // A gantry crane: legs, a boom over the water side, a cab.
@@ -253,27 +254,91 @@ std::vector<BackdropPart> build(const Theme& t) {
 
   std::shared_ptr<Mesh> stems, crowns;
   silhouettes(t, stems, crowns);
-  const Color stemColor = t.flora == Flora::Cranes   ? t.floraColor
+  const Color stemColor = t.flora == Flora::Cranes  ? t.floraColor
                           : t.flora == Flora::Cacti ? t.floraColor
                                                     : t.trunk;
-  const Color crownColor = t.flora == Flora::Cranes ? Color{0.42f, 0.46f, 0.52f} : t.floraColor;
+  const Color crownColor = t.flora == Flora::Cranes ? Color{0.66f, 0.30f, 0.22f} : t.floraColor;
   if (stems) parts.push_back({"Stems", stems, litMaterial(std::string("Stems ") + t.id, stemColor)});
   if (crowns) parts.push_back({"Crowns", crowns, litMaterial(std::string("Crowns ") + t.id, crownColor)});
 
-  static const float kZ[4] = {110, 170, 250, 360}, kBase[4] = {-10, -12, -16, -22}, kScale[4] = {0.45f, 0.7f, 0.9f, 1.25f},
-                     kStep[4] = {5, 7, 9, 12};
+  static const float kZ[4] = {110, 170, 250, 360}, kBase[4] = {-10, -12, -16, -22},
+                     kScale[4] = {0.45f, 0.7f, 0.9f, 1.25f}, kStep[4] = {5, 7, 9, 12};
   for (int layer = 0; layer < 4; ++layer) {
     const float height = t.ridgeHeight * kScale[layer] + 10;
     auto mesh = t.skyline == Skyline::Harbour && layer < 2
                     ? skylineBlocks(kZ[layer], height, 5u + static_cast<uint32_t>(layer))
                     : ridge(t, layer, kZ[layer], kBase[layer], height, kStep[layer]);
-    parts.push_back({layer == 0 ? "Ridge0" : layer == 1 ? "Ridge1" : layer == 2 ? "Ridge2" : "Ridge3", mesh,
-                     litMaterial(std::string("Ridge ") + t.id, t.ridges[layer])});
+    parts.push_back({layer == 0   ? "Ridge0"
+                     : layer == 1 ? "Ridge1"
+                     : layer == 2 ? "Ridge2"
+                                  : "Ridge3",
+                     mesh, litMaterial(std::string("Ridge ") + t.id, t.ridges[layer])});
   }
   return parts;
 }
 
+// Scenery shapes the level files name, in a unit box (centred, from -0.5
+// to 0.5 on each axis), smooth-shaded.
+std::shared_ptr<Mesh> pineCrown() {
+  Builder b;
+  b.cone({0, -0.5f, 0}, 0.5f, 0.45f, 0, 9);
+  b.cone({0, -0.22f, 0}, 0.4f, 0.4f, 0, 9);
+  b.cone({0, 0.08f, 0}, 0.28f, 0.42f, 0, 9);
+  return b.mesh();
+}
+
+std::shared_ptr<Mesh> leafCrown() {
+  Builder b;
+  b.lump({0, 0.05f, 0}, {0.34f, 0.34f, 0.34f}, 9, 6);
+  b.lump({0.2f, -0.12f, 0.1f}, {0.26f, 0.24f, 0.26f}, 8, 5);
+  b.lump({-0.22f, -0.08f, -0.08f}, {0.25f, 0.24f, 0.25f}, 8, 5);
+  b.lump({0.02f, -0.16f, -0.2f}, {0.24f, 0.22f, 0.24f}, 8, 5);
+  b.lump({-0.05f, 0.24f, 0.12f}, {0.2f, 0.18f, 0.2f}, 8, 5);
+  return b.mesh();
+}
+
+// A weathered boulder with a flat underside, so it sits on the ground.
+std::shared_ptr<Mesh> boulder() {
+  Builder b;
+  const int segments = 10, rings = 6;
+  Rng r{4242};
+  std::vector<float> bump(static_cast<size_t>((segments + 1) * (rings + 1)));
+  for (int y = 0; y <= rings; ++y)
+    for (int s = 0; s <= segments; ++s)
+      bump[static_cast<size_t>(y * (segments + 1) + s)] =
+          s == segments ? bump[static_cast<size_t>(y * (segments + 1))] : r.range(0.85f, 1.1f);
+  for (int y = 0; y <= rings; ++y) {
+    const float t = kPi * static_cast<float>(y) / static_cast<float>(rings);
+    for (int s = 0; s <= segments; ++s) {
+      const float a = 2 * kPi * static_cast<float>(s) / static_cast<float>(segments);
+      const float k = bump[static_cast<size_t>(y * (segments + 1) + s)];
+      Vec3 n{std::sin(t) * std::cos(a), -std::cos(t), std::sin(t) * std::sin(a)};
+      Vec3 p = n * (0.5f * k);
+      p.y = std::max(p.y, -0.5f) * (p.y < 0 ? 0.6f : 1.0f);  // flattened below
+      b.vertex(p + Vec3{0, p.y < 0 ? 0 : 0, 0}, n);
+    }
+  }
+  for (int y = 0; y < rings; ++y)
+    for (int s = 0; s < segments; ++s) {
+      const uint32_t k = static_cast<uint32_t>(y * (segments + 1) + s);
+      b.quad(k, k + static_cast<uint32_t>(segments) + 1, k + static_cast<uint32_t>(segments) + 2, k + 1);
+    }
+  // Fit the unit box: the lowest point at -0.5.
+  float lo = 0;
+  for (const Vertex& v : b.v) lo = std::min(lo, v.position.y);
+  for (Vertex& v : b.v) v.position.y += -0.5f - lo;
+  auto m = b.mesh();
+  m->doubleSided = false;
+  return m;
+}
+
 }  // namespace
+
+void registerSceneryMeshes() {
+  Assets::add<Mesh>("PineCrown", pineCrown());
+  Assets::add<Mesh>("LeafCrown", leafCrown());
+  Assets::add<Mesh>("Boulder", boulder());
+}
 
 const std::vector<BackdropPart>& backdropOf(const Theme& theme) {
   static std::map<std::string, std::vector<BackdropPart>> made;

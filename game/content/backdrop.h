@@ -30,4 +30,9 @@ struct BackdropPart {
 // z = 3 and the last ridge stands about 340 m back).
 const std::vector<BackdropPart>& backdropOf(const Theme& theme);
 
+// The scenery shapes level files name beside the engine's: "PineCrown"
+// (three stacked cones), "LeafCrown" (a cluster of leafy lumps) and
+// "Boulder" (a weathered rock with a flat underside), each in a unit box.
+void registerSceneryMeshes();
+
 }  // namespace rf::game

@@ -2,6 +2,7 @@
 #include "game/content/materials.h"
 
 #include "engine/render/render.h"
+#include "game/content/backdrop.h"
 #include "game/content/themes.h"
 
 namespace rf::game {
@@ -27,6 +28,7 @@ void registerMaterials() {
   });
   // Level roots name their world; the worlds restyle these materials.
   registerThemes();
+  registerSceneryMeshes();
 }
 
 }  // namespace rf::game

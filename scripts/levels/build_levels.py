@@ -58,16 +58,24 @@ def world(L):
 # ---------------------------------------------------------------- scenery --
 
 def meadow(L, x0, x1, seed=1, z=(8, 16)):
+    """Trees behind the track; the world picks what grows (pines in the snow
+    and at dusk, cacti and boulders in the sand, cranes' yards at the docks,
+    boulders in the canyon)."""
+    if world(L) in ("dunes", "canyon", "docks"):
+        return {"dunes": desert, "canyon": rocks, "docks": yard}[world(L)](L, x0, x1, seed)
+    pine = world(L) in ("snow", "dusk")
     r = seed
     x = x0
     while x < x1:
         r = (r * 1103515245 + 12345) % 2147483648
         h = 2 + (r % 5)
-        L.tree(x, z[0] + (r >> 8) % (z[1] - z[0]), height=h)
+        L.tree(x, z[0] + (r >> 8) % (z[1] - z[0]), height=h, pine=pine or (world(L) == "hills" and r % 4 == 0))
         x += 14 + (r >> 4) % 18
 
 
 def desert(L, x0, x1, seed=1):
+    if world(L) not in ("dunes", "canyon"):
+        return meadow(L, x0, x1, seed)
     r = seed
     x = x0
     while x < x1:
@@ -80,11 +88,14 @@ def desert(L, x0, x1, seed=1):
 
 
 def yard(L, x0, x1, seed=1):
+    if world(L) != "docks":
+        return meadow(L, x0, x1, seed)
     # The yard's floor behind the track, drawn only: the containers and pylons
     # stand on it instead of hanging over the fog.
     L.add({"name": L.name("YardFloor"), "position": [round((x0 + x1) / 2, 3), -0.05, 11],
            "scale": [round(x1 - x0, 3), 0.1, 16],
-           "components": [{"type": "MeshRenderer", "mesh": "Box", "material": "DarkGrey"}]}, scenery=True)
+           "components": [{"type": "MeshRenderer", "mesh": "Box", "material": "DarkGrey", "castShadows": False}]},
+          scenery=True)
     r = seed
     x = x0
     while x < x1:
@@ -101,12 +112,15 @@ def yard(L, x0, x1, seed=1):
 
 
 def rocks(L, x0, x1, seed=1, material="Rock"):
+    if world(L) in ("hills", "snow", "dusk") and material == "Rock":
+        # Boulders among the trees.
+        meadow(L, x0, x1, seed)
     r = seed
     x = x0
     while x < x1:
         r = (r * 1103515245 + 12345) % 2147483648
         L.rock(x, 6 + (r >> 8) % 10, size=1.5 + (r >> 5) % 4, material=material)
-        x += 10 + (r >> 4) % 15
+        x += 10 + (r >> 4) % 15 + (12 if world(L) in ("hills", "snow", "dusk") else 0)
 
 
 
