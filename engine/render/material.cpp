@@ -242,6 +242,7 @@ void Material::load(FieldReader& r) {
   zenith = r.color("zenith", zenith);
   ground = r.color("ground", ground);
   if (r.has("reflectionFactor")) setFloat("_reflectionFactor", r.number("reflectionFactor"));
+  castsShadows = r.boolean("castsShadows", castsShadows);
 }
 
 std::shared_ptr<Material> Material::fromField(FieldReader& r, const std::string& key) {

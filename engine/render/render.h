@@ -65,6 +65,7 @@ struct NamedMaterial {
   const char* texture = nullptr;
   float worldTiling = 0;
   float emission = 0;
+  bool castsShadows = true;
 };
 // Registers each as a material asset (after install(), whose textures they
 // may name); a name already taken is replaced.
@@ -123,7 +124,7 @@ struct Environment {
   // light a shadow takes away (0: none, 1: all). Cameras drawing into an
   // off-screen image draw no shadows.
   bool shadows = true;
-  float shadowDistance = 36.0f;
+  float shadowDistance = 30.0f;
   float shadowStrength = 0.72f;
 };
 Environment& environment();

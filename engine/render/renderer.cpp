@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
 
 #include "engine/core/assets.h"
 #include "engine/core/log.h"
@@ -20,7 +22,7 @@ Renderer*& instanceRef() {
 }
 
 struct SurfaceLocs {
-  GLint viewProj, model, normalMat, tiling, color, tex, worldTiling, emission, lit, lightDir, lightColor,
+  GLint viewProj, models, tiling, color, tex, worldTiling, emission, lit, lightDir, lightColor,
       ambSky, ambGround, camPos, fog, fogColor, shadowMatrix, shadowOffset, shadowMap, shadow;
 };
 SurfaceLocs sl;
@@ -37,7 +39,7 @@ struct ParticleLocs {
 };
 ParticleLocs pl;
 struct ShadowLocs {
-  GLint viewProj, model;
+  GLint viewProj, models;
 };
 ShadowLocs hl;
 
@@ -66,6 +68,15 @@ void frustumPlanes(const Mat4& m, Vec4 out[6]) {
     float l = std::sqrt(out[i].x * out[i].x + out[i].y * out[i].y + out[i].z * out[i].z);
     if (l > 0) out[i] = {out[i].x / l, out[i].y / l, out[i].z / l, out[i].w / l};
   }
+}
+
+// A placement that flips handedness (a negative scale on an odd number of
+// axes): its front faces wind the other way.
+bool mirrors(const Mat4& m) {
+  const float det = m.at(0, 0) * (m.at(1, 1) * m.at(2, 2) - m.at(1, 2) * m.at(2, 1)) -
+                    m.at(0, 1) * (m.at(1, 0) * m.at(2, 2) - m.at(1, 2) * m.at(2, 0)) +
+                    m.at(0, 2) * (m.at(1, 0) * m.at(2, 1) - m.at(1, 1) * m.at(2, 0));
+  return det < 0;
 }
 
 bool sphereVisible(const Vec4 planes[6], Vec3 c, float r) {
@@ -103,7 +114,7 @@ bool Renderer::init(std::string& error) {
       !particle_.build("particle", kParticleVS, kParticleFS, error) ||
       !shadow_.build("shadow", kShadowVS, kShadowFS, error))
     return false;
-  sl = {surface_.loc("uViewProj"),      surface_.loc("uModel"),        surface_.loc("uNormalMat"),
+  sl = {surface_.loc("uViewProj"),      surface_.loc("uModels"),
         surface_.loc("uTiling"),        surface_.loc("uColor"),        surface_.loc("uTex"),
         surface_.loc("uWorldTiling"),   surface_.loc("uEmission"),     surface_.loc("uLit"),
         surface_.loc("uLightDir"),      surface_.loc("uLightColor"),   surface_.loc("uAmbientSky"),
@@ -114,7 +125,7 @@ bool Renderer::init(std::string& error) {
         sky_.loc("uGround"),      sky_.loc("uSunDir"),  sky_.loc("uSunColor")};
   ql = {quad_.loc("uTex"), quad_.loc("uColor"), quad_.loc("uMode"), quad_.loc("uFactor")};
   pl = {particle_.loc("uViewProj"), particle_.loc("uCamRight"), particle_.loc("uCamUp")};
-  hl = {shadow_.loc("uViewProj"), shadow_.loc("uModel")};
+  hl = {shadow_.loc("uViewProj"), shadow_.loc("uModels")};
   // Without a shadow map (a driver that cannot render depth into a texture)
   // the game draws without shadows.
   if (!makeShadowMap()) log::warning("render: no shadow map on this GPU; drawing without shadows");
@@ -219,6 +230,32 @@ void Renderer::renderFrame() {
   }
   overlays.clear();
   glBindVertexArray(0);
+  reportStats(st.stats);
+}
+
+void Renderer::reportStats(const render::FrameStats& f) {
+  // RIDGEFLIP_RENDER_STATS=1: once every 60 frames, the busiest of them (the
+  // budgets' figures in the README come from here).
+  static const bool on = [] {
+    const char* v = std::getenv("RIDGEFLIP_RENDER_STATS");
+    return v && *v == '1';
+  }();
+  if (!on) return;
+  if (f.drawCalls > statsPeak_.drawCalls) statsPeak_ = f;
+  statsTotal_.textureBinds += f.textureBinds;
+  statsTotal_.textureBindsSkipped += f.textureBindsSkipped;
+  statsTotal_.stencilCalls += f.stencilCalls;
+  statsTotal_.stencilCallsSkipped += f.stencilCallsSkipped;
+  if (++statsFrames_ < 60) return;
+  char line[256];
+  std::snprintf(line, sizeof line,
+                "render: busiest of 60 frames: %d draw calls (%d of them the shadow map's), %d triangles; over "
+                "them: %d texture binds (%d left out), %d stencil calls (%d left out)",
+                statsPeak_.drawCalls, statsPeak_.shadowDrawCalls, statsPeak_.triangles, statsTotal_.textureBinds,
+                statsTotal_.textureBindsSkipped, statsTotal_.stencilCalls, statsTotal_.stencilCallsSkipped);
+  log::info(line);
+  statsPeak_ = statsTotal_ = {};
+  statsFrames_ = 0;
 }
 
 void Renderer::setSurfaceFrame(const View& v) {
@@ -514,14 +551,15 @@ void Renderer::drawShadowMap(Camera& cam, View& v, Scratch& s) {
     Mesh* mesh = r->mesh.get();
     if (!mesh || mesh->indices().empty()) continue;
     Material* m = r->sharedMaterial().get();
-    if (m && (m->transparent() || m->kind == MaterialKind::Sky || m->kind == MaterialKind::Unlit)) continue;
+    if (m && (!m->castsShadows || m->transparent() || m->kind == MaterialKind::Sky || m->kind == MaterialKind::Unlit))
+      continue;
     Mat4 model = o.drawnToWorld();
     Vec3 c = model.transformPoint(mesh->boundsCenter());
     float sx = Vec3{model.m[0], model.m[1], model.m[2]}.length();
     float sy = Vec3{model.m[4], model.m[5], model.m[6]}.length();
     float sz = Vec3{model.m[8], model.m[9], model.m[10]}.length();
     if (!sphereVisible(planes, c, mesh->boundsRadius() * std::max(sx, std::max(sy, sz)))) continue;
-    s.casters.push_back({r, m, mesh, model, 0});
+    s.casters.push_back({r, m, mesh, model, 0, false});
   }
   std::sort(s.casters.begin(), s.casters.end(), [](const Item& a, const Item& b) { return a.mesh < b.mesh; });
 
@@ -543,15 +581,10 @@ void Renderer::drawShadowMap(Camera& cam, View& v, Scratch& s) {
   shadow_.use();
   glUniformMatrix4fv(hl.viewProj, 1, GL_FALSE, lightViewProj.m);
   auto& stats = render::detail::state().stats;
-  Mesh* lastMesh = nullptr;
-  for (const Item& it : s.casters) {
-    if (it.mesh != lastMesh) {
-      if (!it.mesh->bind()) continue;
-      lastMesh = it.mesh;
-    }
-    glUniformMatrix4fv(hl.model, 1, GL_FALSE, it.model.m);
-    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(it.mesh->indices().size()), GL_UNSIGNED_INT, nullptr);
-    stats.drawCalls++;
+  for (size_t from = 0, to = 0; from < s.casters.size(); from = to) {
+    to = batchEnd(s.casters, from, false);
+    if (!s.casters[from].mesh->bind()) continue;
+    drawBatch(s.casters, from, to, hl.models);
     stats.shadowDrawCalls++;
   }
   glDisable(GL_POLYGON_OFFSET_FILL);
@@ -580,7 +613,7 @@ void Renderer::gather(Camera& cam, const View& v, Scratch& s) {
     float sz = Vec3{model.m[8], model.m[9], model.m[10]}.length();
     float radius = mesh->boundsRadius() * std::max(sx, std::max(sy, sz));
     if (!sphereVisible(planes, c, radius)) continue;
-    Item it{r, m, mesh, model, dot(c - v.camPos, v.camForward)};
+    Item it{r, m, mesh, model, dot(c - v.camPos, v.camForward), mirrors(model)};
     (m->transparent() ? s.transparent : s.opaque).push_back(it);
   }
 }
@@ -604,13 +637,37 @@ void Renderer::drawSky(const View& v) {
   render::detail::state().stats.drawCalls++;
 }
 
+size_t Renderer::batchEnd(const std::vector<Item>& items, size_t from, bool sameMaterial) {
+  const Item& first = items[from];
+  size_t to = from + 1;
+  while (to < items.size() && to - from < static_cast<size_t>(render::detail::shaders::kBatch) &&
+         items[to].mesh == first.mesh && items[to].mirrored == first.mirrored &&
+         (!sameMaterial || items[to].material == first.material))
+    ++to;
+  return to;
+}
+
+void Renderer::drawBatch(const std::vector<Item>& items, size_t from, size_t to, GLint modelsLoc) {
+  const size_t n = to - from;
+  models_.resize(n * 16);
+  for (size_t k = 0; k < n; ++k) std::copy_n(items[from + k].model.m, 16, &models_[k * 16]);
+  glUniformMatrix4fv(modelsLoc, static_cast<GLsizei>(n), GL_FALSE, models_.data());
+  const Mesh& mesh = *items[from].mesh;
+  glDrawElementsInstanced(GL_TRIANGLES, static_cast<GLsizei>(mesh.indices().size()), GL_UNSIGNED_INT, nullptr,
+                          static_cast<GLsizei>(n));
+  auto& stats = render::detail::state().stats;
+  stats.drawCalls++;
+  stats.triangles += static_cast<int>(mesh.triangleCount() * n);
+}
+
 void Renderer::drawSurfaces(const View& v, std::vector<Item>& items, bool transparent) {
   (void)v;
-  auto& stats = render::detail::state().stats;
   const Material* lastMaterial = nullptr;
   Mesh* lastMesh = nullptr;
   int cull = -1, front = -1;
-  for (Item& it : items) {
+  for (size_t from = 0, to = 0; from < items.size(); from = to) {
+    to = batchEnd(items, from, true);
+    const Item& it = items[from];
     const Material& m = *it.material;
     if (&m != lastMaterial) {
       Color c = m.color();
@@ -634,19 +691,12 @@ void Renderer::drawSurfaces(const View& v, std::vector<Item>& items, bool transp
       wantCull ? glEnable(GL_CULL_FACE) : glDisable(GL_CULL_FACE);
       cull = wantCull;
     }
-    float nm[9];
-    bool mirrored = false;
-    render::detail::normalMatrix(it.model, nm, mirrored);
-    int wantFront = mirrored ? 1 : 0;
+    int wantFront = it.mirrored ? 1 : 0;
     if (wantFront != front) {
-      glFrontFace(mirrored ? GL_CW : GL_CCW);
+      glFrontFace(it.mirrored ? GL_CW : GL_CCW);
       front = wantFront;
     }
-    glUniformMatrix4fv(sl.model, 1, GL_FALSE, it.model.m);
-    glUniformMatrix3fv(sl.normalMat, 1, GL_FALSE, nm);
-    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(it.mesh->indices().size()), GL_UNSIGNED_INT, nullptr);
-    stats.drawCalls++;
-    stats.triangles += static_cast<int>(it.mesh->triangleCount());
+    drawBatch(items, from, to, sl.models);
   }
 }
 

@@ -35,6 +35,7 @@ class Renderer : public System {
     Mesh* mesh;
     Mat4 model;
     float depth;
+    bool mirrored;  // the placement flips handedness (front faces wind the other way)
   };
   struct Scratch {
     std::vector<Item> opaque, transparent, casters;
@@ -74,8 +75,18 @@ class Renderer : public System {
   void gather(Camera& cam, const View& v, Scratch& s);
   void drawSky(const View& v);
   void drawSurfaces(const View& v, std::vector<Item>& items, bool transparent);
+  // Draws items[from, to) (one mesh, kBatch at most) as one instanced call
+  // with the placements in uniform `modelsLoc`.
+  void drawBatch(const std::vector<Item>& items, size_t from, size_t to, GLint modelsLoc);
+  // Where the batch that starts at `from` ends: the same mesh, material and
+  // handedness, kBatch items at most.
+  static size_t batchEnd(const std::vector<Item>& items, size_t from, bool sameMaterial);
   void drawParticles(const View& v, uint32_t cullingMask);
   void setSurfaceFrame(const View& v);
+
+  void reportStats(const render::FrameStats& frame);
+  render::FrameStats statsPeak_, statsTotal_;
+  int statsFrames_ = 0;
 
   bool makeShadowMap();
   void releaseShadowMap();
@@ -87,6 +98,7 @@ class Renderer : public System {
   GLuint particleVao_ = 0, particleCorners_ = 0, particleInstances_ = 0;
   size_t particleCapacity_ = 0;
   std::vector<float> particleData_;
+  std::vector<float> models_;
   std::vector<Camera*> cameras_;
   std::array<Scratch, 4> scratch_;
   GLuint screenFbo_ = 0;

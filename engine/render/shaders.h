@@ -7,13 +7,16 @@ namespace rf::render::detail::shaders {
 // light is Lambert plus a soft sky/ground ambient, the sun's part dimmed
 // where the shadow map says something stands between the surface and the
 // sun, then distance fog.
+// Surfaces of one mesh and material are drawn together, up to kBatch at a
+// time, each instance with its own placement.
+inline constexpr int kBatch = 32;
+
 inline constexpr const char* kSurfaceVS = R"(#version 300 es
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec3 aNormal;
 layout(location = 2) in vec2 aUV;
 uniform mat4 uViewProj;
-uniform mat4 uModel;
-uniform mat3 uNormalMat;
+uniform mat4 uModels[32];
 uniform vec4 uTiling;
 uniform mat4 uShadowMatrix;
 uniform float uShadowOffset;
@@ -23,9 +26,10 @@ out vec3 vNormal;
 out vec2 vUV;
 out vec3 vShadow;
 void main() {
-  vec4 w = uModel * vec4(aPos, 1.0);
+  mat4 model = uModels[gl_InstanceID];
+  vec4 w = model * vec4(aPos, 1.0);
   vWorld = w.xyz;
-  vNormal = uNormalMat * aNormal;
+  vNormal = transpose(inverse(mat3(model))) * aNormal;
   vUV = aUV * uTiling.xy + uTiling.zw;
   // Looked up a little off the surface along its normal (turned to the
   // sun: the sides of open meshes may face either way), so a face never
@@ -102,9 +106,9 @@ void main() {
 inline constexpr const char* kShadowVS = R"(#version 300 es
 layout(location = 0) in vec3 aPos;
 uniform mat4 uViewProj;
-uniform mat4 uModel;
+uniform mat4 uModels[32];
 void main() {
-  gl_Position = uViewProj * (uModel * vec4(aPos, 1.0));
+  gl_Position = uViewProj * (uModels[gl_InstanceID] * vec4(aPos, 1.0));
 }
 )";
 
