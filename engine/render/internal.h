@@ -42,5 +42,4 @@ State& state();
 
 using Program = GlProgram;
 
-
 }  // namespace rf::render::detail

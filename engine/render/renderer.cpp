@@ -22,8 +22,8 @@ Renderer*& instanceRef() {
 }
 
 struct SurfaceLocs {
-  GLint viewProj, models, tiling, color, tex, worldTiling, emission, lit, lightDir, lightColor,
-      ambSky, ambGround, camPos, fog, fogColor, shadowMatrix, shadowOffset, shadowMap, shadow;
+  GLint viewProj, models, tiling, color, tex, worldTiling, emission, lit, lightDir, lightColor, ambSky,
+      ambGround, camPos, fog, fogColor, shadowMatrix, shadowOffset, shadowMap, shadow;
 };
 SurfaceLocs sl;
 struct SkyLocs {
@@ -114,13 +114,13 @@ bool Renderer::init(std::string& error) {
       !particle_.build("particle", kParticleVS, kParticleFS, error) ||
       !shadow_.build("shadow", kShadowVS, kShadowFS, error))
     return false;
-  sl = {surface_.loc("uViewProj"),      surface_.loc("uModels"),
-        surface_.loc("uTiling"),        surface_.loc("uColor"),        surface_.loc("uTex"),
-        surface_.loc("uWorldTiling"),   surface_.loc("uEmission"),     surface_.loc("uLit"),
-        surface_.loc("uLightDir"),      surface_.loc("uLightColor"),   surface_.loc("uAmbientSky"),
-        surface_.loc("uAmbientGround"), surface_.loc("uCamPos"),       surface_.loc("uFog"),
-        surface_.loc("uFogColor"),      surface_.loc("uShadowMatrix"), surface_.loc("uShadowOffset"),
-        surface_.loc("uShadowMap"),     surface_.loc("uShadow")};
+  sl = {surface_.loc("uViewProj"),     surface_.loc("uModels"),       surface_.loc("uTiling"),
+        surface_.loc("uColor"),        surface_.loc("uTex"),          surface_.loc("uWorldTiling"),
+        surface_.loc("uEmission"),     surface_.loc("uLit"),          surface_.loc("uLightDir"),
+        surface_.loc("uLightColor"),   surface_.loc("uAmbientSky"),   surface_.loc("uAmbientGround"),
+        surface_.loc("uCamPos"),       surface_.loc("uFog"),          surface_.loc("uFogColor"),
+        surface_.loc("uShadowMatrix"), surface_.loc("uShadowOffset"), surface_.loc("uShadowMap"),
+        surface_.loc("uShadow")};
   kl = {sky_.loc("uInvViewProj"), sky_.loc("uHorizon"), sky_.loc("uZenith"),
         sky_.loc("uGround"),      sky_.loc("uSunDir"),  sky_.loc("uSunColor")};
   ql = {quad_.loc("uTex"), quad_.loc("uColor"), quad_.loc("uMode"), quad_.loc("uFactor")};
@@ -248,11 +248,12 @@ void Renderer::reportStats(const render::FrameStats& f) {
   statsTotal_.stencilCallsSkipped += f.stencilCallsSkipped;
   if (++statsFrames_ < 60) return;
   char line[256];
-  std::snprintf(line, sizeof line,
-                "render: busiest of 60 frames: %d draw calls (%d of them the shadow map's), %d triangles; over "
-                "them: %d texture binds (%d left out), %d stencil calls (%d left out)",
-                statsPeak_.drawCalls, statsPeak_.shadowDrawCalls, statsPeak_.triangles, statsTotal_.textureBinds,
-                statsTotal_.textureBindsSkipped, statsTotal_.stencilCalls, statsTotal_.stencilCallsSkipped);
+  std::snprintf(
+      line, sizeof line,
+      "render: busiest of 60 frames: %d draw calls (%d of them the shadow map's), %d triangles; over "
+      "them: %d texture binds (%d left out), %d stencil calls (%d left out)",
+      statsPeak_.drawCalls, statsPeak_.shadowDrawCalls, statsPeak_.triangles, statsTotal_.textureBinds,
+      statsTotal_.textureBindsSkipped, statsTotal_.stencilCalls, statsTotal_.stencilCallsSkipped);
   log::info(line);
   statsPeak_ = statsTotal_ = {};
   statsFrames_ = 0;
@@ -551,7 +552,8 @@ void Renderer::drawShadowMap(Camera& cam, View& v, Scratch& s) {
     Mesh* mesh = r->mesh.get();
     if (!mesh || mesh->indices().empty()) continue;
     Material* m = r->sharedMaterial().get();
-    if (m && (!m->castsShadows || m->transparent() || m->kind == MaterialKind::Sky || m->kind == MaterialKind::Unlit))
+    if (m && (!m->castsShadows || m->transparent() || m->kind == MaterialKind::Sky ||
+              m->kind == MaterialKind::Unlit))
       continue;
     Mat4 model = o.drawnToWorld();
     Vec3 c = model.transformPoint(mesh->boundsCenter());

@@ -3,7 +3,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <map>
 #include <string>
 
 #include "engine/core/assets.h"
@@ -341,10 +340,15 @@ void registerSceneryMeshes() {
 }
 
 const std::vector<BackdropPart>& backdropOf(const Theme& theme) {
-  static std::map<std::string, std::vector<BackdropPart>> made;
-  auto it = made.find(theme.id);
-  if (it == made.end()) it = made.emplace(theme.id, build(theme)).first;
-  return it->second;
+  // The last world's only: restarts and the next level of the same world
+  // reuse it, and a long session holds one world's meshes, not six.
+  static const Theme* madeFor = nullptr;
+  static std::vector<BackdropPart> made;
+  if (madeFor != &theme) {
+    made = build(theme);
+    madeFor = &theme;
+  }
+  return made;
 }
 
 }  // namespace rf::game

@@ -4,7 +4,8 @@
 // that they slide past at different speeds as the camera follows the bike.
 //
 // Every part is one mesh with one material (a handful of draw calls for the
-// whole backdrop), made once per world and kept; none casts shadows.
+// whole backdrop), made when a level of another world than the last one
+// loads; none casts shadows.
 #pragma once
 
 #include <memory>

@@ -115,7 +115,8 @@ TEST_F(WorldsTest, EachBackdropIsAHandfulOfMeshesBehindTheTrackAlongItsWholeLeng
       EXPECT_GE(p.mesh->boundsMax().x, 1300) << t.id << " " << p.name;
       EXPECT_GT(p.mesh->boundsMin().z, 3) << t.id << " " << p.name << ": behind the track";
     }
-    EXPECT_EQ(&parts, &game::backdropOf(t)) << "made once";
+    const Mesh* land = parts[0].mesh.get();
+    EXPECT_EQ(game::backdropOf(t)[0].mesh.get(), land) << "kept for the next level of the same world";
   }
 }
 
