@@ -137,7 +137,7 @@ void ShapeBuilder::capsule(Vec3 a, Vec3 b, float ra, float rb, int sides, int ri
     const float lat = -kPi / 2 + kPi * static_cast<float>(k) / static_cast<float>(2 * rings);
     const float rad = atA ? ra : rb;
     const Vec3 centre = atA ? a : b;
-    n = radial * std::cos(lat) + t * std::sin(lat);
+    n = k == 0 ? -t : k == 2 * rings ? t : radial * std::cos(lat) + t * std::sin(lat);
     p = centre + n * rad;
   });
 }
@@ -166,8 +166,10 @@ void ShapeBuilder::ellipsoid(Vec3 centre, Vec3 radii, Quat rotation, int segment
   grid(rings, segments, true, [&](int r, int c, Vec3& p, Vec3& n) {
     const float lat = -kPi / 2 + kPi * static_cast<float>(r) / static_cast<float>(rings);
     const float az = 2 * kPi * static_cast<float>(c) / static_cast<float>(segments);
-    // Longitude turns about y, counter-clockwise seen from +y (rows grow up).
-    const Vec3 s{std::cos(lat) * std::cos(az), std::sin(lat), -std::cos(lat) * std::sin(az)};
+    // Longitude turns about y, counter-clockwise seen from +y (rows grow up);
+    // the poles are exact points.
+    const float cl = r == 0 || r == rings ? 0 : std::cos(lat);
+    const Vec3 s{cl * std::cos(az), r == 0 ? -1 : r == rings ? 1 : std::sin(lat), -cl * std::sin(az)};
     p = centre + rotation * Vec3{s.x * radii.x, s.y * radii.y, s.z * radii.z};
     n = (rotation * Vec3{s.x / radii.x, s.y / radii.y, s.z / radii.z}).normalized();
   });
