@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "engine/core/object.h"
+#include "game/play/play_state.h"
 
 namespace rf {
 class Rigidbody;
@@ -85,7 +86,7 @@ class CameraShake : public Component {
 class MiniMapScript : public Component {
  public:
   // The marker's current anchored x; checkpoints copy it.
-  static inline float x = 0;
+  static inline float& x = playState().miniMapX;
   Ref<Rigidbody> mainMotorCycleBody;
   Object* BikerUI = nullptr;
   float normalizationfactor = 1;
