@@ -198,7 +198,7 @@ void ShapeBuilder::tyre(Vec3 centre, Vec3 axis, float outer, float halfWidth, fl
   Vec3 u, v;
   perpendiculars(t, u, v);
   knobs = std::max(4, knobs);
-  const int perKnob = 6, around = knobs * perKnob, section = 16;
+  const int perKnob = 4, around = knobs * perKnob, section = 12;
   const float knob = std::min(0.022f, height * 0.25f);  // tread block height
   const float carcass = height - knob;
   const float seat = outer - height;  // where the tyre meets the rim
@@ -222,8 +222,8 @@ void ShapeBuilder::tyre(Vec3 centre, Vec3 axis, float outer, float halfWidth, fl
     const int shift = (c / perKnob) % 2;
     const bool centreRow = std::fabs(sr) < 0.45f;
     const bool shoulder = std::fabs(sr) >= 0.45f && std::fabs(sr) < 0.97f && cb > 0.05f;
-    const bool onA = k >= 1 && k <= 3;
-    const bool onB = k >= 4 || k == 0;
+    const bool onA = k == 1 || k == 2;
+    const bool onB = k == 3 || k == 0;
     if (centreRow && (shift ? onB : onA)) radius += knob;
     if (shoulder && (shift ? onA : onB)) radius += knob * std::min(1.0f, cb * 2.5f);
     return centre + radial * radius + t * side;
