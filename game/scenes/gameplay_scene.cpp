@@ -5,6 +5,7 @@
 #include "game/scenes/gameplay_scene.h"
 
 #include <string>
+#include <vector>
 
 #include "engine/audio/audio.h"
 #include "engine/core/assets.h"
@@ -16,6 +17,8 @@
 #include "game/bike/cameras.h"
 #include "game/bike/moto_controller.h"
 #include "game/bike/sound_manager.h"
+#include "game/content/backdrop.h"
+#include "game/content/themes.h"
 #include "game/frontend/look.h"
 #include "game/frontend/play_screens.h"
 #include "game/play/game_controller.h"
@@ -126,29 +129,38 @@ std::shared_ptr<Material> sky(Color horizon, Color zenith, Color ground) {
   return m;
 }
 
-// A strip of rounded hills far behind the track, in two rows.
-Object* scenery(const std::string& name, Color near, Color far, int seed) {
-  Engine& e = Engine::get();
-  Object* root = e.create(name);
-  auto nearMat = std::make_shared<Material>(near), farMat = std::make_shared<Material>(far);
-  auto mesh = Assets::get<Mesh>("Sphere");
-  unsigned r = static_cast<unsigned>(seed) * 2654435761u;
-  auto rnd = [&r] {
-    r = r * 1664525u + 1013904223u;
-    return static_cast<float>(r >> 8) / static_cast<float>(1u << 24);
-  };
-  for (int i = 0; i < 48; ++i) {
-    const bool back = i % 2 == 1;
-    Object* h = e.create("Hill" + std::to_string(i), root);
-    const float w = 40 + 50 * rnd(), top = back ? 14 + 26 * rnd() : 3 + 10 * rnd();
-    h->setLocalPosition({-120.0f + 30.0f * static_cast<float>(i) + 10 * rnd(), -10, back ? 150.0f : 85.0f});
-    h->setLocalScale({w, (top + 10) * 2, 30});
-    auto* mr = h->add<MeshRenderer>();
-    mr->mesh = mesh;
-    mr->setSharedMaterial(back ? farMat : nearMat);
+// Puts the level's world in place once its root is there: the sky, the sun,
+// the fog, the surfaces' looks and the backdrop behind the track. The level
+// is made by the controller's start, so this looks for it each frame until
+// it is there (a pointer comparison after that); the looks go back to the
+// menu's when the scene goes.
+class WorldLook : public Component {
+ public:
+  Object* backdrop = nullptr;
+  Light* sun = nullptr;
+
+  void update() override {
+    GameController* gc = GameController::instance.get();
+    Object* level = gc ? gc->Level.get() : nullptr;
+    if (!level || level == applied_) return;
+    applied_ = level;
+    const Theme& theme = themeOf(level);
+    applyTheme(theme, sun);
+    Engine& e = Engine::get();
+    for (Object* child : std::vector<Object*>(backdrop->children())) e.destroy(child);
+    for (const BackdropPart& part : backdropOf(theme)) {
+      Object* o = e.create(part.name, backdrop);
+      auto* mr = o->add<MeshRenderer>();
+      mr->mesh = part.mesh;
+      mr->setSharedMaterial(part.material);
+      mr->castShadows = false;
+    }
   }
-  return root;
-}
+  void onDestroy() override { restoreDefaultLook(); }
+
+ private:
+  Object* applied_ = nullptr;
+};
 
 // The world the level is put into: physics layers, sound manager, the level
 // controller and objective holder, cameras, sun, scenery and skies.
@@ -199,15 +211,23 @@ GameController* buildWorld(LevelTask*& lt) {
 
   Object* sun = e.create("Sun");
   sun->setEulerAngles({50, -30, 0});
-  sun->add<Light>();
+  auto* light = sun->add<Light>();
 
-  gc->EnvironmentObjects.push_back(
-      scenery("Environment_Hills", {0.30f, 0.55f, 0.28f}, {0.45f, 0.58f, 0.66f}, 1));
-  Object* dunes = scenery("Environment_Dunes", {0.80f, 0.62f, 0.36f}, {0.72f, 0.50f, 0.38f}, 2);
+  // The level's world (its root's "theme") sets the sky, the light and the
+  // backdrop. The controller's two environment holders and two skies stay
+  // for its level-by-level switch, which the worlds have taken over: the
+  // holders are empty and both skies are the default world's.
+  gc->EnvironmentObjects.push_back(e.create("Environment_Hills"));
+  Object* dunes = e.create("Environment_Dunes");
   dunes->setActive(false);
   gc->EnvironmentObjects.push_back(dunes);
-  gc->SkyboxIndex[0] = sky({0.80f, 0.89f, 0.97f}, {0.24f, 0.50f, 0.86f}, {0.55f, 0.60f, 0.62f});
-  gc->SkyboxIndex[1] = sky({0.98f, 0.66f, 0.45f}, {0.28f, 0.22f, 0.48f}, {0.40f, 0.32f, 0.34f});
+  const Theme& first = defaultTheme();
+  gc->SkyboxIndex[0] = sky(first.horizon, first.zenith, first.skyGround);
+  gc->SkyboxIndex[1] = gc->SkyboxIndex[0];
+  Object* world = e.create("World");
+  auto* look = world->add<WorldLook>();
+  look->backdrop = e.create("Backdrop", world);
+  look->sun = light;
 
   Object* bikeEngine = e.create("BikeEngine");
   bikeEngine->setActive(false);
