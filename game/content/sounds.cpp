@@ -667,9 +667,10 @@ const std::vector<SoundDef>& sounds() {
     for (int track : {1, 2})
       out.push_back({"Music" + std::to_string(track), 2, musicFrames(track), AudioClip::Storage::Pcm16,
                      [track] { return makeMusic(track); }, false});
+    // 16-bit, as the music: half the memory, nothing lost at their level.
     for (const Effect& e : effects)
       if (!e.early)
-        out.push_back({e.name, 1, framesOf(e.seconds), AudioClip::Storage::Float,
+        out.push_back({e.name, 1, framesOf(e.seconds), AudioClip::Storage::Pcm16,
                        [e] { return effect(e.seconds, e.wrap, e.make); }, false});
     return out;
   }();
