@@ -93,7 +93,7 @@ void BikeEffects::rearWheel(Vec3 contact, float slip, float dt) {
   owedDust_ += (12 + 6 * std::min(over, 10.0f)) * dt;
   const int n = static_cast<int>(owedDust_);
   owedDust_ -= static_cast<float>(n);
-  if (n > 0) dust_->emitAt(contact, n, Vec3{slip * 0.4f, 0.6f, 0});
+  if (n > 0) dust_->emitAt(contact, n, Vec3{slip * 0.6f, 0.6f, 0});
 }
 
 void BikeEffects::coin(Vec3 at) {
