@@ -42,18 +42,6 @@ constexpr float kRightGround = 5600;     // FrontFlip torque on the ground
 // so it is not paid as the other kind.
 constexpr float kFlipTurn = 240;
 
-std::string fixed(float v, int decimals) {
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%.*f", decimals, static_cast<double>(v));
-  return buf;
-}
-std::string fixed1(float v) {
-  return fixed(v, 1);
-}
-std::string fixed2(float v) {
-  return fixed(v, 2);
-}
-
 template <class T>
 T* taggedComponent(const char* tag) {
   Object* o = Engine::get().findWithTag(tag);
@@ -316,16 +304,21 @@ void Moto_Controller::fixedUpdate() {
   // the air time from these lines.
   if (inAir != wasInAir) {
     const float x = body->position().x;
+    // Written into a buffer of its own: a riding frame allocates nothing.
+    char line[128];
     if (inAir) {
       takeOffX = x;
       takeOffTime = Time::fixedTime();
-      log::debug("Moto_Controller: off the ground at x = " + fixed1(x));
+      std::snprintf(line, sizeof line, "Moto_Controller: off the ground at x = %.1f", static_cast<double>(x));
     } else {
-      log::debug("Moto_Controller: on the ground at x = " + fixed1(x) + " after " +
-                 fixed2(static_cast<float>(Time::fixedTime() - takeOffTime)) +
-                 " s in the air from x = " + fixed1(takeOffX));
+      std::snprintf(line, sizeof line,
+                    "Moto_Controller: on the ground at x = %.1f after %.2f s in the air from x = %.1f",
+                    static_cast<double>(x),
+                    static_cast<double>(static_cast<float>(Time::fixedTime() - takeOffTime)),
+                    static_cast<double>(takeOffX));
       landed(rearBefore, frontBefore, rearDown, frontDown);
     }
+    log::debug(line);
   }
   rearAirVelocity = rearWheel->velocity();
   frontAirVelocity = frontWheel->velocity();
@@ -341,7 +334,10 @@ void Moto_Controller::landed(Vec3 rearBefore, Vec3 frontBefore, bool rearDown, b
   float impact = 0;
   if (rearDown) impact = std::max(impact, (rearBefore - rearWheel->velocity()).length());
   if (frontDown) impact = std::max(impact, (frontBefore - frontWheel->velocity()).length());
-  log::debug("Moto_Controller: landed, " + fixed2(impact) + " m/s taken off the wheels");
+  char line[96];
+  std::snprintf(line, sizeof line, "Moto_Controller: landed, %.2f m/s taken off the wheels",
+                static_cast<double>(impact));
+  log::debug(line);
   const Vec3 down{0, kWheelRadius, 0};
   const Vec3 rear = rearWheel->position() - down, front = frontWheel->position() - down;
   fx->landing(rearDown ? &rear : nullptr, frontDown ? &front : nullptr, impact, body->velocity());
