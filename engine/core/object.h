@@ -295,6 +295,17 @@ class Object : public Lifetime {
   // uses it to notice placements the game wrote).
   uint64_t placementVersion() const;
 
+  // --- placement watching ---
+  // A platform module that must hear of every change of some objects' world
+  // placement (physics: the objects of its static colliders, which almost
+  // never move) watches them instead of looking at each one every step:
+  // a change of the object's or an ancestor's placement, scale or parent then
+  // calls the one watcher with the object. Watches are counted; each
+  // watchPlacement(true) is undone by one watchPlacement(false).
+  using PlacementWatcher = void (*)(Object&);
+  static void setPlacementWatcher(PlacementWatcher watcher);
+  void watchPlacement(bool on);
+
   // --- placement as drawn ---
   // A physics body is drawn between its last two steps: its object carries
   // a rigid world-space offset from where it is to where it is drawn, set
@@ -374,6 +385,10 @@ class Object : public Lifetime {
   friend class Component;
   void markDirty();
   void invalidateWorld() const;
+  // Calls the watcher for every watched object from here down.
+  void tellWatchers();
+  // Adds `delta` to the watch counts of this object and its ancestors.
+  void addWatchedBelow(int delta);
   Mat4 drawnOffsetAt(int depth) const;
   void updateWorld() const;
   // Works out activeInHierarchy again below a change of the own flag or the
@@ -395,6 +410,8 @@ class Object : public Lifetime {
   Quat localRotation_;
   Vec3 localScale_{1, 1, 1};
   uint64_t version_ = 1;
+  uint32_t watches_ = 0;       // watchPlacement(true) calls on this object not yet undone
+  uint32_t watchedBelow_ = 0;  // the watches of this object and its descendants
   uint8_t componentHooks_ = 0;
   bool hasDrawnOffset_ = false;
   Mat4 drawnOffset_;

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/core/log.h"
+#include "game/frontend/play_screens.h"
 #include "tests/unit/play/fixture.h"
 #include "tests/unit/support/log_lines.h"
 
@@ -316,8 +317,9 @@ TEST_F(PlayScene, ThePauseMenuLiesAboveTheInstructionsAndBelowEveryResult) {
 // The 300 x 250 rectangle banner of the fail and pause panels stands in the
 // bottom-left corner, up to 450 x 375 canvas units on a phone (1.5 pixels a
 // unit of its size); the canvas is 1280 units wide up to 16:9 and 720 high
-// from there on. No box of those panels and their dialogs, nor any element
-// on it, may lie under the banner.
+// from there on. While it shows, no box of those panels and their dialogs,
+// nor any element on it, lies under it (they move by their clearance);
+// without it they stand centred.
 TEST_F(PlayScene, NoPanelWithTheRectangleBannerLiesUnderIt) {
   start(1);
   const Rect banner{0, 0, 450, 375};
@@ -331,10 +333,18 @@ TEST_F(PlayScene, NoPanelWithTheRectangleBannerLiesUnderIt) {
     for (const char* panel : {"FailedPanel", "PausePanel", "ContinueLevelDialogue", "SkipLevelDialogue"}) {
       Object* p = Engine::get().findAny(panel);
       ASSERT_TRUE(p) << panel;
+      auto* clearance = p->get<BannerClearance>();
+      ASSERT_TRUE(clearance) << panel;
+      const Vec2 by = clearance->offset;
       for (Object* child : p->children()) {
         auto* rt = child->get<RectTransform>();
         if (!rt || child->name == "RectBannerSlot") continue;
         Rect r = rt->rectIn(sc.canvas);
+        if (child->name == "Box") {
+          EXPECT_FLOAT_EQ(r.center().x, sc.canvas.center().x) << sc.name << ": " << panel << " centred";
+        }
+        r.x += by.x;
+        r.y += by.y;
         // Stretched groups (the fail panel's two menus) span the box: their
         // elements are checked one level down.
         std::vector<Rect> rects{r};
