@@ -334,7 +334,10 @@ void Moto_Controller::landed(Vec3 rearBefore, Vec3 frontBefore, bool rearDown, b
   float impact = 0;
   if (rearDown) impact = std::max(impact, (rearBefore - rearWheel->velocity()).length());
   if (frontDown) impact = std::max(impact, (frontBefore - frontWheel->velocity()).length());
-  log::debug("Moto_Controller: landed, " + fixed2(impact) + " m/s taken off the wheels");
+  char line[96];
+  std::snprintf(line, sizeof line, "Moto_Controller: landed, %.2f m/s taken off the wheels",
+                static_cast<double>(impact));
+  log::debug(line);
   const Vec3 down{0, kWheelRadius, 0};
   const Vec3 rear = rearWheel->position() - down, front = frontWheel->position() - down;
   fx->landing(rearDown ? &rear : nullptr, frontDown ? &front : nullptr, impact);
