@@ -43,6 +43,15 @@ inline bool sameTransform(const btTransform& a, const btTransform& b) {
 
 // An object's world placement without its scale.
 btTransform placementOf(const Object& o);
+
+// The same as a position and a rotation, as the object gives them (what
+// drawing between steps interpolates).
+struct Pose {
+  btVector3 origin{0, 0, 0};
+  btQuaternion rotation = btQuaternion::getIdentity();
+  bool operator==(const Pose& o) const { return origin == o.origin && rotation == o.rotation; }
+};
+Pose poseOf(const Object& o);
 Quat rotationOf(const btMatrix3x3& m);
 
 struct ColliderImpl;
@@ -141,7 +150,7 @@ struct BodyImpl {
   // Drawing between steps: the object's placement when the latest step
   // began (or, kinematic, when the one before ended) and when it ended, and
   // the placement version then (a placement written since is drawn as is).
-  btTransform stepStart, drawFrom, drawTo;
+  Pose stepStart, drawFrom, drawTo;
   uint64_t drawVersion = 0;
   bool drawn = false;
   int depth = 0;
