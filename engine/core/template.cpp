@@ -126,6 +126,11 @@ Vec3 readVec3(const json& j, const std::string& file, const std::string& ptr) {
   return {j[0].get<float>(), j[1].get<float>(), j[2].get<float>()};
 }
 
+std::map<std::string, std::function<void(const json&)>, std::less<>>& rootFields() {
+  static std::map<std::string, std::function<void(const json&)>, std::less<>> fields;
+  return fields;
+}
+
 struct PendingConfig {
   Component* component;
   const json* fields;
@@ -192,9 +197,17 @@ struct Builder {
     if (!node.is_object()) failAt(file, ptr, std::string("expected an object node, found ") + typeName(node));
     static const char* known[] = {"name",  "tag",        "layer",    "active",   "position", "rotation",
                                   "scale", "components", "children", "template", "repeat",   "comment"};
-    for (auto& [k, v] : node.items())
-      if (std::find(std::begin(known), std::end(known), k) == std::end(known))
+    for (auto& [k, v] : node.items()) {
+      if (std::find(std::begin(known), std::end(known), k) != std::end(known)) continue;
+      auto declared = rootFields().find(k);
+      if (root || !ptr.empty() || declared == rootFields().end())
         failAt(file, ptr + "/" + k, "unknown node field \"" + k + "\"");
+      if (declared->second) try {
+          declared->second(v);
+        } catch (const std::invalid_argument& e) {
+          failAt(file, ptr + "/" + k, e.what());
+        }
+    }
 
     Tree o;
     if (auto it = node.find("template"); it != node.end()) {
@@ -473,6 +486,10 @@ Object* buildAndShow(const json& node, const std::string& file, const std::strin
   return shown;
 }
 }  // namespace
+
+void declareRootField(const std::string& name, std::function<void(const json&)> check) {
+  rootFields()[name] = std::move(check);
+}
 
 Object* instantiate(const std::string& resourcePath, Object* parent) {
   auto doc = loadTemplate(resourcePath);

@@ -64,6 +64,7 @@ void addMaterials(const std::vector<NamedMaterial>& materials) {
     if (n.texture) m->setMainTexture(Assets::get<Texture>(n.texture));
     m->worldTiling = n.worldTiling;
     m->emission = n.emission;
+    m->castsShadows = n.castsShadows;
     Assets::add<Material>(n.name, m);
   }
 }

@@ -87,8 +87,8 @@ void loadEvent(FieldReader& r, const std::string& key, E& event) {
   }
 }
 
-constexpr const char* kShapes[] = {"Rect",     "RoundedRect", "Circle", "Ring",
-                                   "Triangle", "Cross",       "Check",  "Pause"};
+constexpr const char* kShapes[] = {"Rect",  "RoundedRect", "Circle", "Ring", "Triangle",
+                                   "Cross", "Check",       "Pause",  "Star"};
 constexpr const char* kDirections[] = {"Up", "Down", "Left", "Right"};
 constexpr const char* kFillMethods[] = {"Horizontal", "Vertical"};
 constexpr const char* kAnchors[] = {"UpperLeft",   "UpperCenter", "UpperRight",  "MiddleLeft", "MiddleCenter",

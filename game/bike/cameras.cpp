@@ -21,6 +21,10 @@
 
 namespace rf::game {
 
+namespace {
+constexpr float kKickLength = 0.5f;  // seconds a landing's kick lasts
+}  // namespace
+
 // ---------------------------------------------------------------- CameraEvent
 
 void CameraEvent::SkipOption() {
@@ -44,12 +48,31 @@ float MyCameraFollow::restFieldOfView(float aspect) {
 void MyCameraFollow::lateUpdate() {
   // The camera keeps its design-time orientation and sits 10 units in front
   // of the riding plane, a little behind and above the rider.
-  if (Object* t = target.get()) object().setPosition(t->position() + kOffset);
+  if (Object* t = target.get()) object().setPosition(t->position() + kOffset + kickOffset(Time::deltaTime()));
   object().drawnWith = target;  // drawn, it keeps up with the target between physics steps
   if (Camera* cam = Camera::main()) {
     const float rest = restFieldOfView(cam->aspect());
     if (cam->fieldOfView < rest) cam->fieldOfView = rest;
   }
+}
+
+void MyCameraFollow::kick(float metres) {
+  if (kickTime_ < kKickLength && metres <= kickDepth_) return;
+  kickDepth_ = metres;
+  kickTime_ = 0;
+}
+
+Vec3 MyCameraFollow::kickOffset(float dt) {
+  if (kickDepth_ <= 0) return {};
+  kickTime_ += dt;
+  if (kickTime_ >= kKickLength) {
+    kickDepth_ = 0;
+    return {};
+  }
+  // Down fast, then back up with one small overshoot, dying away.
+  const float t = kickTime_;
+  const float dip = t < 0.05f ? t / 0.05f : std::exp(-(t - 0.05f) * 9) * std::cos((t - 0.05f) * 14);
+  return {0, -kickDepth_ * dip, 0};
 }
 
 // --------------------------------------------------------------- CameraFollow

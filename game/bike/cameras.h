@@ -38,6 +38,15 @@ class MyCameraFollow : public Component {
   Ref<Crashbike> Crash_bikeInstance;
   void start() override;
   void lateUpdate() override;
+
+  // A hard landing's kick: the camera dips `metres` and springs back within
+  // half a second of scaled time. A stronger kick replaces a weaker one.
+  void kick(float metres);
+  // The kick's offset now, after `dt` more seconds of it.
+  Vec3 kickOffset(float dt);
+
+ private:
+  float kickDepth_ = 0, kickTime_ = 0;
 };
 
 class CameraFollow : public Component {

@@ -20,6 +20,7 @@
 #include "engine/render/particles.h"
 #include "engine/store/settings.h"
 #include "engine/ui/ui.h"
+#include "game/bike/effects.h"
 #include "game/bike/reflection.h"
 #include "game/bike/sound_manager.h"
 #include "game/common/keys.h"
@@ -102,6 +103,7 @@ void MineExplosion::update() {
 void ScoreScript::onTriggerEnter(const Contact& contact) {
   if (!contact.other || contact.other->tag != "Body") return;
   if (SoundManager* sm = SoundManager::Instance.get()) sm->CoinsCollectionSound();
+  if (BikeEffects* fx = BikeEffects::Instant.get()) fx->coin(object().position());
   Settings& st = settings();
   GameController* gc = GameController::instance.get();
   if (gc && gc->LevelsCoin > 0) {

@@ -2,6 +2,7 @@
 // templates, button bindings, delayed calls and the automation `call`.
 #include "engine/core/registry.h"
 #include "game/bike/cameras.h"
+#include "game/bike/effects.h"
 #include "game/bike/moto_controller.h"
 #include "game/bike/sound_manager.h"
 #include "game/bike/wheels.h"
@@ -23,6 +24,7 @@ void registerBikeControllerComponents() {
       .method<&Moto_Controller::RecallStart>()
       .method<&Moto_Controller::Restart>();
   Registry::add<CheckIsGrounded>("CheckIsGrounded");
+  Registry::add<BikeEffects>("BikeEffects");
 }
 
 void registerBikeComponents() {

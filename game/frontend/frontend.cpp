@@ -7,7 +7,9 @@
 #include "game/frontend/info_panels.h"
 #include "game/frontend/level_selection.h"
 #include "game/frontend/loading.h"
+#include "game/frontend/look.h"
 #include "game/frontend/main_menu.h"
+#include "game/frontend/play_screens.h"
 #include "game/frontend/settings_menu.h"
 #include "game/frontend/splash.h"
 
@@ -80,6 +82,13 @@ void registerFrontendComponents() {
 
   using U = Orvane::UseOfPrefListner;
   Registry::add<U>("UseOfPrefListner").method<&U::SetHandler>().method<&U::SetWaitTimer>();
+
+  Registry::add<look::BackdropSun>("BackdropSun");
+  Registry::add<HudCover>("HudCover");
+  Registry::add<PauseCover>("PauseCover");
+  Registry::add<BannerClearance>("BannerClearance");
+  Registry::add<InstructionMedals>("InstructionMedals");
+  Registry::add<WinSummary>("WinSummary");
 
   reloadFrontendConfig();
 }

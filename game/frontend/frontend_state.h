@@ -4,6 +4,9 @@
 // be forgotten; the classes reach them under their own names.
 #pragma once
 
+#include <array>
+#include <string>
+
 #include "engine/device/android_bridge.h"
 
 namespace rf::game {
@@ -23,6 +26,9 @@ struct FrontendState {
   int subscription_ = 0;
   long long startFrame_ = -1;
   int startScene_ = -1;
+  // The level selection: each level file's world, read once ("" none).
+  std::array<std::string, 30> levelThemes;
+  std::array<bool, 30> levelThemeRead{};
 };
 
 FrontendState& frontendState();

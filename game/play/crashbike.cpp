@@ -5,9 +5,11 @@
 #include "engine/audio/audio.h"
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
+#include "engine/physics/physics.h"
 #include "engine/store/settings.h"
 #include "engine/ui/ui.h"
 #include "game/bike/cameras.h"
+#include "game/bike/effects.h"
 #include "game/bike/moto_controller.h"
 #include "game/bike/sound_manager.h"
 #include "game/common/keys.h"
@@ -120,7 +122,11 @@ void Crashbike::CrashBike() {
     sm->BoneCrackSound();
     sm->GameFailSound();
   }
-  if (Moto_Controller* m = Moto_ControllerInstance.get()) m->RigidBodyConstraintsNone();
+  if (Moto_Controller* m = Moto_ControllerInstance.get()) {
+    m->RigidBodyConstraintsNone();
+    if (BikeEffects* fx = m->effects.get(); fx && m->body)
+      fx->crash(object().position(), m->body->velocity());
+  }
   if (CameraShake* cs = _cs.get()) cs->shakeDuration = 1;
   GameController::islevelfinish = true;
   if (GameController* gc = GameController::instance.get()) gc->ShowLevelText("LEVEL FAILED");
