@@ -252,18 +252,11 @@ class World {
   void buildShape(ColliderImpl* c);
   void attachStatic(ColliderImpl* c);
   void detach(ColliderImpl* c);
-  // Builds a body afresh from its colliders and settings, in steps:
+  // Builds a body afresh from its colliders and settings. One function on
+  // purpose: on arm64 the compiler fuses its multiply-adds by how the code is
+  // laid out and inlined, and moving its steps into functions of their own
+  // changes the bits of every ride there (level 18's winning run then loses).
   void rebuild(BodyImpl* b);
-  // its frame (centre of mass, principal axes) and mass; returns the moments
-  btVector3 buildMassFrame(BodyImpl* b, const std::vector<btTransform>& frames);
-  // its collision shape from the colliders' frames (in the object's frame)
-  void buildCollisionShape(BodyImpl* b, const std::vector<btTransform>& frames);
-  // its material, mass, flags, locks and continuous collision
-  void applyBodySettings(BodyImpl* b, const btVector3& moments);
-  // into the Bullet world where its object stands, at rest
-  void addToWorld(BodyImpl* b, const btTransform& objectPlacement);
-  // its triggers (toObject: the inverse of the object's placement)
-  void buildTriggers(BodyImpl* b, const btTransform& toObject);
   void takeOutOfWorld(BodyImpl* b);
   void buildJoint(JointImpl* j);
   void unbuildJoint(JointImpl* j);
