@@ -28,11 +28,12 @@
 //                      scaled to 100 s.
 //   BM_LevelFrames     every level's winning run (tests/levels/Level_N.script)
 //                      played through the automation runner, the thirty
-//                      taking turns in one run; counters: the time of a
-//                      riding frame (the gameplay scene shown, time running)
-//                      of the median level, of the worst one and their ratio
-//                      worst_vs_median, the worst level's index, and each
-//                      level's frame as L0_us .. L29_us.
+//                      taking turns, three rounds; counters: the time of a
+//                      riding frame (the gameplay scene shown, time running;
+//                      each level's median round) of the median level, of the
+//                      worst one and their ratio worst_vs_median, the worst
+//                      level's index, and each level's frame as L0_us ..
+//                      L29_us.
 //   BM_SceneLoad/cold  loading "GamePlay 1" with that level and running the
 //                      first frame, which builds the level: its file is read
 //                      and parsed again (the first load of a run).
@@ -383,10 +384,14 @@ void BM_LevelFrames(benchmark::State& state) {
   startGame();
   rf::game::RunClock::ghosts = false;
   constexpr int kLevels = 30;
-  std::vector<Clock::duration> spent(kLevels);
-  std::vector<long long> frames(kLevels);
+  // Each round plays the thirty once; a level's figure is the median of its
+  // rounds, so that a moment when the machine was busy with other work
+  // does not make a level look slow.
+  std::vector<std::vector<double>> rounds(kLevels);
   bool passed = true;
   for (auto _ : state) {
+    std::vector<Clock::duration> spent(kLevels);
+    std::vector<long long> frames(kLevels);
     for (int l = 0; l < kLevels; ++l) {
       rf::Engine& e = rf::Engine::get();
       auto frame = [&] {
@@ -407,11 +412,15 @@ void BM_LevelFrames(benchmark::State& state) {
            {"AccelerateButton", "BrakeButton", "JumpButton", "BackFlipButton", "FrontFlipButton"})
         (void)rf::automation::hooks().release(b);
     }
+    for (size_t l = 0; l < rounds.size(); ++l)
+      rounds[l].push_back(std::chrono::duration<double, std::micro>(spent[l]).count() /
+                          static_cast<double>(std::max(1LL, frames[l])));
   }
   std::vector<double> us(kLevels);
   for (size_t l = 0; l < us.size(); ++l) {
-    us[l] = std::chrono::duration<double, std::micro>(spent[l]).count() /
-            static_cast<double>(std::max(1LL, frames[l]));
+    std::vector<double>& r = rounds[l];
+    std::sort(r.begin(), r.end());
+    us[l] = r.empty() ? 0 : r[r.size() / 2];
     char name[16];
     std::snprintf(name, sizeof name, "L%zu_us", l);
     state.counters[name] = us[l];
@@ -427,7 +436,7 @@ void BM_LevelFrames(benchmark::State& state) {
   if (!passed) state.SkipWithError("a level's winning run did not win");
   rf::Engine::get().reset();
 }
-BENCHMARK(BM_LevelFrames)->Iterations(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LevelFrames)->Iterations(3)->Unit(benchmark::kMillisecond);
 
 void BM_SceneLoad(benchmark::State& state, bool cold) {
   startGame();

@@ -339,6 +339,13 @@ class Object : public Lifetime {
       if (auto* t = dynamic_cast<T*>(c.get()); t && !c->destroyPending_) return t;
     return nullptr;
   }
+  // Calls fn(T*) for each of its components of type T, as getAll lists
+  // them, without making a list (for what runs every frame).
+  template <class T, class Fn>
+  void forEach(Fn fn) const {
+    for (auto& c : components_)
+      if (auto* t = dynamic_cast<T*>(c.get()); t && !c->destroyPending_) fn(t);
+  }
   template <class T>
   std::vector<T*> getAll() const {
     std::vector<T*> out;

@@ -115,8 +115,8 @@ void World::takeOutOfWorld(BodyImpl* b) {
 void World::rebuild(BodyImpl* b) {
   takeOutOfWorld(b);
   Object& o = b->comp->object();
-  const btTransform objectT = placementOf(o);
-  const btTransform toObject = objectT.inverse();
+  btTransform objectT = placementOf(o);
+  btTransform toObject = objectT.inverse();
   auto byId = [](ColliderImpl* x, ColliderImpl* y) { return x->id < y->id; };
   std::sort(b->solids.begin(), b->solids.end(), byId);
   std::sort(b->triggers.begin(), b->triggers.end(), byId);
@@ -125,25 +125,6 @@ void World::rebuild(BodyImpl* b) {
   std::vector<btTransform> frames;
   for (ColliderImpl* c : b->solids) frames.push_back(toObject * placementOf(c->comp->object()) * c->offset);
 
-  const btVector3 moments = buildMassFrame(b, frames);
-  buildCollisionShape(b, frames);
-  applyBodySettings(b, moments);
-  addToWorld(b, objectT);
-  buildTriggers(b, toObject);
-  for (ColliderImpl* c : b->solids) c->inWorld = true;
-
-  b->depth = depthOf(o);
-  auto at = std::upper_bound(bodies_.begin(), bodies_.end(), b, [](BodyImpl* x, BodyImpl* y) {
-    return x->depth < y->depth || (x->depth == y->depth && x->id < y->id);
-  });
-  bodies_.insert(at, b);
-  b->version = o.placementVersion();
-  b->builtScale = o.lossyScale();
-  b->inWorld = true;
-  for (JointImpl* j : b->joints) markPending(j);
-}
-
-btVector3 World::buildMassFrame(BodyImpl* b, const std::vector<btTransform>& frames) {
   // Mass shares by volume; centre of mass and inertia about it.
   btVector3 com(0, 0, 0);
   btMatrix3x3 tensor(0, 0, 0, 0, 0, 0, 0, 0, 0);
@@ -188,14 +169,11 @@ btVector3 World::buildMassFrame(BodyImpl* b, const std::vector<btTransform>& fra
   b->builtCom = rfv(com);
   b->builtInertia = rfv(moments);
   b->builtInertiaRot = rotationOf(principal);
-  return moments;
-}
 
-void World::buildCollisionShape(BodyImpl* b, const std::vector<btTransform>& frames) {
-  // A single collider at the body frame is used as it is, anything else
-  // goes into a compound.
+  // The collision shape: a single collider at the body frame is used as it
+  // is, anything else goes into a compound.
   btRigidBody& rb = *b->rb;
-  const btTransform toBody = b->frame.inverse();
+  btTransform toBody = b->frame.inverse();
   b->owner = Owner{nullptr, b, !b->kinematic, false};
   if (b->solids.size() == 1 && sameTransform(frames[0], b->frame)) {
     rb.setCollisionShape(b->solids[0]->shape.get());
@@ -215,10 +193,7 @@ void World::buildCollisionShape(BodyImpl* b, const std::vector<btTransform>& fra
   } else {
     rb.setCollisionShape(&b->empty);
   }
-}
 
-void World::applyBodySettings(BodyImpl* b, const btVector3& moments) {
-  btRigidBody& rb = *b->rb;
   // Material: one pair for the whole body unless its colliders differ.
   int flags = rb.getCollisionFlags() &
               ~(btCollisionObject::CF_STATIC_OBJECT | btCollisionObject::CF_KINEMATIC_OBJECT |
@@ -255,10 +230,7 @@ void World::applyBodySettings(BodyImpl* b, const btVector3& moments) {
     rb.setCcdMotionThreshold(0);
     rb.setCcdSweptSphereRadius(0);
   }
-}
 
-void World::addToWorld(BodyImpl* b, const btTransform& objectT) {
-  btRigidBody& rb = *b->rb;
   rb.setCenterOfMassTransform(objectT * b->frame);
   // For a kinematic body Bullet keeps the old placement as the start of its
   // move; a (re)built body starts at rest where it stands.
@@ -269,13 +241,7 @@ void World::addToWorld(BodyImpl* b, const btTransform& objectT) {
   rb.setSleepingThresholds(kSleepLinear, kSleepAngular);
   rb.forceActivationState(b->awakeState());
   rb.setDeactivationTime(0);
-}
 
-void World::buildTriggers(BodyImpl* b, const btTransform& toObject) {
-  // Separate objects (Bullet's no-response flag is per object), placed with
-  // their body before every sub-step.
-  const btTransform toBody = b->frame.inverse();
-  btRigidBody& rb = *b->rb;
   for (ColliderImpl* t : b->triggers) {
     t->local = toBody * toObject * placementOf(t->comp->object()) * t->offset;
     t->object = std::make_unique<btCollisionObject>();
@@ -289,6 +255,17 @@ void World::buildTriggers(BodyImpl* b, const btTransform& toObject) {
     co.forceActivationState(b->awakeState());
     t->inWorld = true;
   }
+  for (ColliderImpl* c : b->solids) c->inWorld = true;
+
+  b->depth = depthOf(o);
+  auto at = std::upper_bound(bodies_.begin(), bodies_.end(), b, [](BodyImpl* x, BodyImpl* y) {
+    return x->depth < y->depth || (x->depth == y->depth && x->id < y->id);
+  });
+  bodies_.insert(at, b);
+  b->version = o.placementVersion();
+  b->builtScale = o.lossyScale();
+  b->inWorld = true;
+  for (JointImpl* j : b->joints) markPending(j);
 }
 
 }  // namespace physics_impl

@@ -105,6 +105,10 @@ btTransform placementOf(const Object& o) {
   return btTransform(bt(o.rotation()), bt(o.position()));
 }
 
+Pose poseOf(const Object& o) {
+  return Pose{bt(o.position()), bt(o.rotation())};
+}
+
 Quat rotationOf(const btMatrix3x3& m) {
   btQuaternion q;
   m.getRotation(q);
@@ -627,7 +631,9 @@ void World::step(float dt) {
   // sub-steps and are cleared after them. (Bullet's constraint limits treat
   // them better than a velocity change made before the solver.)
   for (BodyImpl* b : bodies_) {
-    b->stepStart = placementOf(b->comp->object());
+    // Where the last step left it, unless a placement was written since.
+    const Object& o = b->comp->object();
+    b->stepStart = b->drawn && o.placementVersion() == b->drawVersion ? b->drawTo : poseOf(o);
     b->startV = b->rb->getLinearVelocity();
     b->startW = b->rb->getAngularVelocity();
     if (!b->hasForces) continue;
@@ -648,7 +654,7 @@ void World::step(float dt) {
   writeBack();
   for (BodyImpl* b : bodies_) {
     const Object& o = b->comp->object();
-    const btTransform now = placementOf(o);
+    const Pose now = poseOf(o);
     b->drawFrom = b->kinematic && b->drawn ? b->drawTo : b->stepStart;
     b->drawTo = now;
     b->drawVersion = o.placementVersion();
@@ -661,16 +667,22 @@ void World::step(float dt) {
 void World::placeDrawn(float alpha) {
   for (BodyImpl* b : bodies_) {
     Object& o = b->comp->object();
-    if (!b->drawn || o.placementVersion() != b->drawVersion) {
+    // Not drawn between steps: a placement written since the step, or a body
+    // that did not move in it (asleep, or a kinematic body standing still).
+    if (!b->drawn || o.placementVersion() != b->drawVersion || b->drawFrom == b->drawTo) {
       o.clearDrawnOffset();
       continue;
     }
-    btQuaternion from = b->drawFrom.getRotation(), to = b->drawTo.getRotation();
+    // The offset takes the pose where the body is to where it is drawn:
+    // the drawn rotation after undoing the current one, and what is left of
+    // the drawn position.
+    btQuaternion from = b->drawFrom.rotation;
+    const btQuaternion& to = b->drawTo.rotation;
     if (from.dot(to) < 0) from = -from;
-    const btTransform drawnPose(from.slerp(to, alpha),
-                                b->drawFrom.getOrigin().lerp(b->drawTo.getOrigin(), alpha));
-    const btTransform offset = drawnPose * b->drawTo.inverse();
-    o.setDrawnOffset(Mat4::trs(rfv(offset.getOrigin()), rotationOf(offset.getBasis()), Vec3::one()));
+    const btQuaternion turn = from.slerp(to, alpha) * to.inverse();
+    const btVector3 shift =
+        b->drawFrom.origin.lerp(b->drawTo.origin, alpha) - quatRotate(turn, b->drawTo.origin);
+    o.setDrawnOffset(Mat4::trs(rfv(shift), rfq(turn), Vec3::one()));
   }
 }
 

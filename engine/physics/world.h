@@ -43,6 +43,15 @@ inline bool sameTransform(const btTransform& a, const btTransform& b) {
 
 // An object's world placement without its scale.
 btTransform placementOf(const Object& o);
+
+// The same as a position and a rotation, as the object gives them (what
+// drawing between steps interpolates).
+struct Pose {
+  btVector3 origin{0, 0, 0};
+  btQuaternion rotation = btQuaternion::getIdentity();
+  bool operator==(const Pose& o) const { return origin == o.origin && rotation == o.rotation; }
+};
+Pose poseOf(const Object& o);
 Quat rotationOf(const btMatrix3x3& m);
 
 struct ColliderImpl;
@@ -141,7 +150,7 @@ struct BodyImpl {
   // Drawing between steps: the object's placement when the latest step
   // began (or, kinematic, when the one before ended) and when it ended, and
   // the placement version then (a placement written since is drawn as is).
-  btTransform stepStart, drawFrom, drawTo;
+  Pose stepStart, drawFrom, drawTo;
   uint64_t drawVersion = 0;
   bool drawn = false;
   int depth = 0;
@@ -243,18 +252,11 @@ class World {
   void buildShape(ColliderImpl* c);
   void attachStatic(ColliderImpl* c);
   void detach(ColliderImpl* c);
-  // Builds a body afresh from its colliders and settings, in steps:
+  // Builds a body afresh from its colliders and settings. One function on
+  // purpose: on arm64 the compiler fuses its multiply-adds by how the code is
+  // laid out and inlined, and moving its steps into functions of their own
+  // changes the bits of every ride there (level 18's winning run then loses).
   void rebuild(BodyImpl* b);
-  // its frame (centre of mass, principal axes) and mass; returns the moments
-  btVector3 buildMassFrame(BodyImpl* b, const std::vector<btTransform>& frames);
-  // its collision shape from the colliders' frames (in the object's frame)
-  void buildCollisionShape(BodyImpl* b, const std::vector<btTransform>& frames);
-  // its material, mass, flags, locks and continuous collision
-  void applyBodySettings(BodyImpl* b, const btVector3& moments);
-  // into the Bullet world where its object stands, at rest
-  void addToWorld(BodyImpl* b, const btTransform& objectPlacement);
-  // its triggers (toObject: the inverse of the object's placement)
-  void buildTriggers(BodyImpl* b, const btTransform& toObject);
   void takeOutOfWorld(BodyImpl* b);
   void buildJoint(JointImpl* j);
   void unbuildJoint(JointImpl* j);

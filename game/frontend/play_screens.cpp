@@ -23,8 +23,10 @@ namespace {
 // shown: its graphics are switched, its object stays active.
 void drawn(Object* o, bool on) {
   if (!o) return;
-  for (Graphic* g : o->getAll<Graphic>())
+  // Without a list: this runs in every riding frame, which allocates nothing.
+  o->forEach<Graphic>([on](Graphic* g) {
     if (g->enabled() != on) g->setEnabled(on);
+  });
   for (Object* c : o->children()) drawn(c, on);
 }
 
