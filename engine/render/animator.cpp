@@ -58,10 +58,26 @@ Animator::Part* Animator::part(const std::string& path) {
 
 void Animator::bindParts() {
   // Parts are found (and their rest placement taken) the first time a pose
-  // or track names them; poses added later bind on the next step.
+  // or track names them; poses added later bind on the next step. Each part
+  // keeps the pose parts and tracks that move it, so a step compares no names.
+  size_t shape = poses.size() * 1000003u + tracks.size();
+  for (const Pose& p : poses) shape = shape * 31u + p.parts.size();
+  if (shape == boundShape_) return;
   for (const Pose& p : poses)
     for (const PosePart& pp : p.parts) part(pp.path);
   for (const Track& t : tracks) part(t.path);
+  for (auto& [path, pt] : parts_) {
+    pt.poseParts.clear();
+    pt.tracks.clear();
+    for (size_t i = 0; i < poses.size(); ++i)
+      for (size_t k = 0; k < poses[i].parts.size(); ++k)
+        if (poses[i].parts[k].path == path)
+          pt.poseParts.emplace_back(static_cast<int>(i), static_cast<int>(k));
+    for (size_t i = 0; i < tracks.size(); ++i)
+      if (tracks[i].path == path) pt.tracks.push_back(static_cast<int>(i));
+  }
+  boundShape_ = shape;
+  written_ = false;
 }
 
 void Animator::awake() {
@@ -100,20 +116,28 @@ void Animator::step(float dt) {
     }
   }
 
+  // Poses that stand still and no clip: the parts already stand where the
+  // weights put them.
+  bool steady = written_ && tracks.empty() && writtenWeights_.size() == poses.size();
+  for (size_t i = 0; steady && i < poses.size(); ++i) steady = writtenWeights_[i] == poses[i].weight;
   for (auto& [path, pt] : parts_) {
+    if (steady) break;
     if (!pt.ref) continue;
     Quat rot = pt.restRotation;
     Vec3 pos = pt.restPosition;
     bool touched = false;
-    for (const Pose& p : poses)
-      for (const PosePart& pp : p.parts)
-        if (pp.path == path) {
-          rot = rot * scaledRotation(pp.rotation, p.weight);
-          pos += pp.position * p.weight;
-          touched = true;
-        }
-    for (const Track& t : tracks) {
-      if (t.path != path || t.keys.empty()) continue;
+    for (auto [pi, ki] : pt.poseParts) {
+      const Pose& p = poses[pi];
+      const PosePart& pp = p.parts[ki];
+      if (p.weight != 0) {
+        rot = rot * scaledRotation(pp.rotation, p.weight);
+        pos += pp.position * p.weight;
+      }
+      touched = true;
+    }
+    for (int ti : pt.tracks) {
+      const Track& t = tracks[ti];
+      if (t.keys.empty()) continue;
       const Key* a = &t.keys.front();
       const Key* b = a;
       for (size_t k = 0; k < t.keys.size(); ++k) {
@@ -135,6 +159,11 @@ void Animator::step(float dt) {
       pt.object->setLocalRotation(rot.normalized());
       pt.object->setLocalPosition(pos);
     }
+  }
+  if (!steady) {
+    writtenWeights_.resize(poses.size());
+    for (size_t i = 0; i < poses.size(); ++i) writtenWeights_[i] = poses[i].weight;
+    written_ = true;
   }
 
   // Events passed this step: (prevTime, clipTime], or across the wrap.

@@ -88,12 +88,19 @@ class Animator : public Component {
     Ref<Object> ref;
     Vec3 restPosition;
     Quat restRotation;
+    std::vector<std::pair<int, int>> poseParts;  // (pose, part of the pose) that move it
+    std::vector<int> tracks;                     // tracks that move it
   };
   Part* part(const std::string& path);
   void bindParts();
   std::vector<std::pair<std::string, bool>> params_;
   std::vector<std::pair<std::string, Part>> parts_;
   float clipTime_ = 0;
+  // The poses' and tracks' shape the parts were bound for; the weights the
+  // parts were last written with (a steady pose writes nothing again).
+  size_t boundShape_ = SIZE_MAX;
+  std::vector<float> writtenWeights_;
+  bool written_ = false;
 };
 
 }  // namespace rf
