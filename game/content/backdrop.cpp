@@ -310,7 +310,7 @@ std::shared_ptr<Mesh> boulder() {
       Vec3 n{std::sin(t) * std::cos(a), -std::cos(t), std::sin(t) * std::sin(a)};
       Vec3 p = n * (0.5f * k);
       p.y = std::max(p.y, -0.5f) * (p.y < 0 ? 0.6f : 1.0f);  // flattened below
-      b.vertex(p + Vec3{0, p.y < 0 ? 0 : 0, 0}, n);
+      b.vertex(p, n);
     }
   }
   for (int y = 0; y < rings; ++y)
