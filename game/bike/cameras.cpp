@@ -49,11 +49,22 @@ void MyCameraFollow::lateUpdate() {
   // The camera keeps its design-time orientation and sits 10 units in front
   // of the riding plane, a little behind and above the rider.
   if (Object* t = target.get()) object().setPosition(t->position() + kOffset + kickOffset(Time::deltaTime()));
+  if (Object* t = target.get(); t && closeUp_ > 0) closeUpFraming(*t);
   object().drawnWith = target;  // drawn, it keeps up with the target between physics steps
   if (Camera* cam = Camera::main()) {
     const float rest = restFieldOfView(cam->aspect());
     if (cam->fieldOfView < rest) cam->fieldOfView = rest;
   }
+}
+
+void MyCameraFollow::CloseUp(float share) {
+  closeUp_ = clampf(share, 0, 1);
+}
+
+void MyCameraFollow::closeUpFraming(const Object& target) {
+  // The rider's target is at the chest: aim between it and the wheels.
+  const Vec3 aim = target.position() - Vec3{0, 0.6f, 0};
+  object().setPosition(aim - (object().rotation() * Vec3::forward()) * (kOffset.length() * closeUp_));
 }
 
 void MyCameraFollow::kick(float metres) {

@@ -641,6 +641,7 @@ const std::vector<SoundDef>& sounds() {
       double seconds;
       bool wrap;  // loops without a seam
       void (*make)(Buffer&);
+      bool early = true;  // needed from the first frame; the jingles come after the music
     };
     static const Effect effects[] = {
         {"EngineLoop", 0.5, true, engineLoop},
@@ -654,17 +655,23 @@ const std::vector<SoundDef>& sounds() {
         {"Fail", 1.8, false, fail},
         {"Amazing", 0.9, false, amazing},
         {"Landing", 0.35, false, landing},
-        {"MedalBronze", 0.8, false, medalBronze},
-        {"MedalSilver", 0.9, false, medalSilver},
-        {"MedalGold", 1.2, false, medalGold},
+        {"MedalBronze", 0.8, false, medalBronze, false},
+        {"MedalSilver", 0.9, false, medalSilver, false},
+        {"MedalGold", 1.2, false, medalGold, false},
     };
     std::vector<SoundDef> out;
     for (const Effect& e : effects)
-      out.push_back({e.name, 1, framesOf(e.seconds), AudioClip::Storage::Float,
-                     [e] { return effect(e.seconds, e.wrap, e.make); }, true});
+      if (e.early)
+        out.push_back({e.name, 1, framesOf(e.seconds), AudioClip::Storage::Float,
+                       [e] { return effect(e.seconds, e.wrap, e.make); }, true});
     for (int track : {1, 2})
       out.push_back({"Music" + std::to_string(track), 2, musicFrames(track), AudioClip::Storage::Pcm16,
                      [track] { return makeMusic(track); }, false});
+    // 16-bit, as the music: half the memory, nothing lost at their level.
+    for (const Effect& e : effects)
+      if (!e.early)
+        out.push_back({e.name, 1, framesOf(e.seconds), AudioClip::Storage::Pcm16,
+                       [e] { return effect(e.seconds, e.wrap, e.make); }, false});
     return out;
   }();
   return all;

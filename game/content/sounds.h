@@ -2,9 +2,9 @@
 // "EngineLoop", "Click", "Coin", "CheckPoint", "Crash", "BoneCrack", "Bomb",
 // "Win", "Fail", "Amazing", "Landing", "MedalBronze", "MedalSilver",
 // "MedalGold" (mono effects; EngineLoop loops without a seam, a
-// single-cylinder firing 30 times a second at pitch 1, turning at 60) and "Music1" (bright, 120 beats a minute,
-// 32 s), "Music2" (calm, minor, 90 beats a minute, 32 s): stereo, loopable
-// without a seam.
+// single-cylinder firing 30 times a second at pitch 1, turning at 60) and
+// "Music1" (bright, 120 beats a minute, 32 s), "Music2" (calm, minor, 90
+// beats a minute, 32 s): stereo, loopable without a seam.
 #pragma once
 
 #include <functional>
@@ -24,7 +24,8 @@ struct SoundDef {
   std::function<std::vector<float>()> make;  // the samples, channels * frames
   bool effect;                               // short: a headless run waits for it
 };
-// Effects first, then the music.
+// The effects a run needs from its first frame, then the music, then the
+// medal jingles (heard only after a win; effect false, so nothing waits).
 const std::vector<SoundDef>& sounds();
 
 // The effects made now, on this thread (tests, benchmarks).

@@ -16,6 +16,7 @@
 #include "game/bike/sound_manager.h"
 #include "game/common/config.h"
 #include "game/common/keys.h"
+#include "game/content/themes.h"
 #include "game/frontend/frontend_state.h"
 #include "game/frontend/look.h"
 #include "game/frontend/menu_manager.h"
@@ -27,11 +28,31 @@ namespace rf::game {
 
 namespace {
 
-const World kWorlds[] = {
-    {"dunes", "Dunes", {0.80f, 0.52f, 0.22f, 1}},         {"hills", "Green Hills", {0.25f, 0.60f, 0.30f, 1}},
-    {"docks", "Docks & Yards", {0.28f, 0.45f, 0.62f, 1}}, {"canyon", "Canyon", {0.72f, 0.32f, 0.22f, 1}},
-    {"snow", "Snow", {0.45f, 0.66f, 0.85f, 1}},           {"dusk", "Dusk", {0.48f, 0.30f, 0.70f, 1}},
+// The level buttons' colour in each world (the worlds' own table has their
+// ids and names).
+struct ButtonColor {
+  const char* id;
+  Color color;
 };
+const ButtonColor kButtonColors[] = {
+    {"dunes", {0.80f, 0.52f, 0.22f, 1}}, {"hills", {0.25f, 0.60f, 0.30f, 1}},
+    {"docks", {0.28f, 0.45f, 0.62f, 1}}, {"canyon", {0.72f, 0.32f, 0.22f, 1}},
+    {"snow", {0.45f, 0.66f, 0.85f, 1}},  {"dusk", {0.48f, 0.30f, 0.70f, 1}},
+};
+
+const std::vector<World>& worlds() {
+  static const std::vector<World> all = [] {
+    std::vector<World> out;
+    for (const Theme& t : themes()) {
+      Color c = look::kBlue;
+      for (const ButtonColor& b : kButtonColors)
+        if (std::string_view(b.id) == t.id) c = b.color;
+      out.push_back({t.id, t.name, c});
+    }
+    return out;
+  }();
+  return all;
+}
 
 // Reads a level file's root fields up to its children, for "theme": a
 // string at the root. Stops at the root's "children" (the level builder
@@ -94,7 +115,7 @@ class ThemeReader : public nlohmann::json_sax<nlohmann::json> {
 }  // namespace
 
 const World* worldOf(const std::string& id) {
-  for (const World& w : kWorlds)
+  for (const World& w : worlds())
     if (id == w.id) return &w;
   return nullptr;
 }
@@ -117,8 +138,8 @@ const std::string& levelTheme(int index) {
     if (r.bad)
       log::warning("level selection: " + files::pathOf(file) + ": \"theme\" is not a text; no world shown");
     else if (!r.theme.empty() && !worldOf(r.theme))
-      log::warning("level selection: " + files::pathOf(file) + ": unknown world \"" + r.theme +
-                   "\" (dunes, hills, docks, canyon, snow or dusk); no world shown");
+      log::warning("level selection: " + files::pathOf(file) + ": unknown world \"" + r.theme + "\" (" +
+                   themeIds() + "); no world shown");
     if (worldOf(r.theme)) themes[index] = r.theme;
   }
   return themes[index];

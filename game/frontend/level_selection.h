@@ -14,9 +14,9 @@ class AudioSource;
 
 namespace rf::game {
 
-// The worlds a level is set in, by the id in its level file's root
-// ("theme"): the name the level selection shows under its button and the
-// button's colour.
+// The worlds a level is set in (the worlds' table of game/content), by the
+// id in its level file's root ("theme"): the name the level selection shows
+// under its button and the button's colour.
 struct World {
   const char* id;
   const char* name;

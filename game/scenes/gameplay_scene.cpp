@@ -446,7 +446,7 @@ void buildInstructions(Object* canvas, GameController* gc) {
   medals->row = row;
   for (int m = 1; m <= 3; ++m) {
     const float x = -215.0f + 215.0f * static_cast<float>(m - 1);
-    look::medalIcon(row, std::string(kMedalNames[m - 1]) + "Medal", kCenter, {x - 62, 2}, 52, m);
+    look::medalIcon(row, std::string(kMedalNames[m - 1]) + "Medal", kCenter, {x - 66, 4}, 64, m);
     Text* t = makeText(row, std::string(kMedalNames[m - 1]) + "Time", "", kCenter, {x + 24, 0}, {130, 44}, 28,
                        medalColor(m), TextAnchor::MiddleLeft);
     t->fontStyle = FontStyle::Bold;

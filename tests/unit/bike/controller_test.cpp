@@ -14,8 +14,8 @@
 #include "engine/ui/ui.h"
 #include "fixture.h"
 #include "game/bike/sound_manager.h"
-#include "game/content/sounds.h"
 #include "game/common/keys.h"
+#include "game/content/sounds.h"
 #include "tests/unit/support/log_lines.h"
 
 namespace rf::game::test {
