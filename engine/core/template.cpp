@@ -5,6 +5,7 @@
 #include <cmath>
 #include <map>
 #include <sstream>
+#include <utility>
 
 #include "engine/core/engine.h"
 #include "engine/core/files.h"
@@ -151,6 +152,9 @@ using Tree = std::unique_ptr<Object, TreeDeleter>;
 
 struct Builder {
   std::vector<PendingConfig> configs;
+  // The parsed file the nodes being built lie in: each object's source
+  // points into it rather than holding a copy of its subtree.
+  std::shared_ptr<const TemplateNode> owner;
   int depth = 0;
 
   // Applies name/tag/layer/active/placement keys of `node` to `o`.
@@ -219,12 +223,14 @@ struct Builder {
       } catch (const TemplateError& e) {
         failAt(file, ptr + "/template", e.what());
       }
+      std::shared_ptr<const TemplateNode> outer = std::exchange(owner, sub);
       o = build(sub->json, sub->file, "", nullptr);
+      owner = std::move(outer);
       const std::string& path = it->get<std::string>();
       if (!sub->json.contains("name")) o->name = path.substr(path.find_last_of('/') + 1);
     } else {
       o.reset(new Object("Object"));
-      o->source = std::make_shared<TemplateNode>(TemplateNode{node, file, ptr});
+      o->source = std::make_shared<TemplateNode>(TemplateNode{json(), file, ptr, owner, &node});
     }
     applyCommon(o.get(), node, file, ptr, true);
     Object* ctxRoot = root ? root : o.get();
@@ -455,7 +461,7 @@ std::shared_ptr<const TemplateNode> loadTemplate(const std::string& resourcePath
     throw TemplateError(file + ": malformed JSON: " + e.what());
   }
   checkNumbers(j, file, "");
-  auto node = std::make_shared<TemplateNode>(TemplateNode{std::move(j), file, ""});
+  auto node = std::make_shared<TemplateNode>(TemplateNode{std::move(j), file, "", nullptr, nullptr});
   cache()[resourcePath] = node;
   return node;
 }
@@ -463,10 +469,12 @@ std::shared_ptr<const TemplateNode> loadTemplate(const std::string& resourcePath
 namespace {
 // Builds the tree of `node` (a whole template, or a node inside one: `ptr`),
 // reads its components' fields and hands it to the engine to show. `node`
-// must outlive the call (the caller holds its template).
-Object* buildAndShow(const json& node, const std::string& file, const std::string& ptr,
-                     const std::string& rootName, Object* parent, const Vec3* pos, const Quat* rot) {
+// lies in `owner`'s tree, which the objects' sources keep alive.
+Object* buildAndShow(std::shared_ptr<const TemplateNode> owner, const json& node, const std::string& file,
+                     const std::string& ptr, const std::string& rootName, Object* parent, const Vec3* pos,
+                     const Quat* rot) {
   Builder b;
+  b.owner = std::move(owner);
   Tree root = b.build(node, file, ptr, nullptr);
   for (auto& pc : b.configs) {
     FieldReader r(*pc.fields, pc.file, pc.pointer, pc.root);
@@ -494,14 +502,14 @@ void declareRootField(const std::string& name, std::function<void(const json&)> 
 Object* instantiate(const std::string& resourcePath, Object* parent) {
   auto doc = loadTemplate(resourcePath);
   std::string base = resourcePath.substr(resourcePath.find_last_of('/') + 1);
-  return buildAndShow(doc->json, doc->file, "", base + "(Clone)", parent, nullptr, nullptr);
+  return buildAndShow(doc, doc->json, doc->file, "", base + "(Clone)", parent, nullptr, nullptr);
 }
 
 Object* instantiateCopy(const Object& original, Vec3 pos, Quat rot, Object* parent) {
   if (!original.source) throw TemplateError("object \"" + original.name + "\" was not made from a template");
   const std::shared_ptr<const TemplateNode> source = original.source;  // the original may go meanwhile
-  return buildAndShow(source->json, source->file, source->pointer, original.name + "(Clone)", parent, &pos,
-                      &rot);
+  return buildAndShow(source->doc ? source->doc : source, source->node(), source->file, source->pointer,
+                      original.name + "(Clone)", parent, &pos, &rot);
 }
 
 }  // namespace rf

@@ -37,10 +37,17 @@ struct TemplateError : std::runtime_error {
 };
 
 // One node of a loaded template, kept so that objects can be copied later.
+// A parsed file (loadTemplate) holds its tree in `json`; the node an object
+// was made from points into its file's tree instead (`at`, kept alive by
+// `doc`), so a level's objects hold no copies of their subtrees.
 struct TemplateNode {
   nlohmann::json json;
   std::string file;     // "content/Levels/Level_0.json"
   std::string pointer;  // JSON pointer of the node in the file
+  std::shared_ptr<const TemplateNode> doc;
+  const nlohmann::json* at = nullptr;
+  // The node itself.
+  const nlohmann::json& node() const { return at ? *at : json; }
 };
 
 class FieldReader {

@@ -111,8 +111,7 @@ bool Renderer::init(std::string& error) {
   using namespace render::detail::shaders;
   if (!surface_.build("surface", kSurfaceVS, kSurfaceFS, error) ||
       !sky_.build("sky", kSkyVS, kSkyFS, error) || !quad_.build("quad", kQuadVS, kQuadFS, error) ||
-      !particle_.build("particle", kParticleVS, kParticleFS, error) ||
-      !shadow_.build("shadow", kShadowVS, kShadowFS, error))
+      !particle_.build("particle", kParticleVS, kParticleFS, error))
     return false;
   sl = {surface_.loc("uViewProj"),     surface_.loc("uModels"),       surface_.loc("uTiling"),
         surface_.loc("uColor"),        surface_.loc("uTex"),          surface_.loc("uWorldTiling"),
@@ -125,10 +124,6 @@ bool Renderer::init(std::string& error) {
         sky_.loc("uGround"),      sky_.loc("uSunDir"),  sky_.loc("uSunColor")};
   ql = {quad_.loc("uTex"), quad_.loc("uColor"), quad_.loc("uMode"), quad_.loc("uFactor")};
   pl = {particle_.loc("uViewProj"), particle_.loc("uCamRight"), particle_.loc("uCamUp")};
-  hl = {shadow_.loc("uViewProj"), shadow_.loc("uModels")};
-  // Without a shadow map (a driver that cannot render depth into a texture)
-  // the game draws without shadows.
-  if (!makeShadowMap()) log::warning("render: no shadow map on this GPU; drawing without shadows");
 
   glGenVertexArrays(1, &emptyVao_);
   glGenVertexArrays(1, &quadVao_);
@@ -174,6 +169,7 @@ void Renderer::release() {
   particle_.release();
   shadow_.release();
   releaseShadowMap();
+  shadowsTried_ = false;
   GLuint vaos[3] = {emptyVao_, quadVao_, particleVao_};
   glDeleteVertexArrays(3, vaos);
   GLuint bufs[3] = {quadVbo_, particleCorners_, particleInstances_};
@@ -325,6 +321,7 @@ void Renderer::renderCamera(Camera& cam, RenderTexture* target) {
   View v = viewOf(cam, target, vp);
   collectCallbacks(cam, s);
   for (RenderCallbacks* cb : s.callbacks) cb->onPreRender(cam);
+  if (v.shadows && !ensureShadows()) v.shadows = false;
   if (v.shadows) drawShadowMap(cam, v, s);
   if (bindTarget(target, vp)) {
     clearCamera(cam, v, vp);
@@ -382,9 +379,28 @@ Renderer::View Renderer::viewOf(Camera& cam, RenderTexture* target, const Viewpo
   v.fieldOfView = cam.fieldOfView;
   v.orthographic = cam.orthographic;
   const render::Environment& env = render::environment();
-  v.shadows = env.shadows && env.shadowStrength > 0 && env.shadowDistance > 0 && !v.intoTexture &&
-              !v.orthographic && shadowFbo_ != 0;
+  v.shadows =
+      env.shadows && env.shadowStrength > 0 && env.shadowDistance > 0 && !v.intoTexture && !v.orthographic;
   return v;
+}
+
+bool Renderer::ensureShadows() {
+  // Made for the first camera that draws them, not at start-up: the splash
+  // and the menus need none, and the first frame does not wait for them.
+  // Without them (a driver that cannot render depth into a texture) the game
+  // draws without shadows.
+  if (shadowsTried_) return shadowFbo_ != 0;
+  shadowsTried_ = true;
+  std::string error;
+  using namespace render::detail::shaders;
+  if (!shadow_.build("shadow", kShadowVS, kShadowFS, error) || !makeShadowMap()) {
+    log::warning("render: no shadow map on this GPU (" +
+                 (error.empty() ? std::string("no depth texture") : error) + "); drawing without shadows");
+    shadow_.release();
+    return false;
+  }
+  hl = {shadow_.loc("uViewProj"), shadow_.loc("uModels")};
+  return true;
 }
 
 void Renderer::collectCallbacks(Camera& cam, Scratch& s) {

@@ -88,6 +88,8 @@ class Renderer : public System {
   render::FrameStats statsPeak_, statsTotal_;
   int statsFrames_ = 0;
 
+  bool ensureShadows();
+  bool shadowsTried_ = false;
   bool makeShadowMap();
   void releaseShadowMap();
 

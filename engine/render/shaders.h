@@ -29,7 +29,11 @@ void main() {
   mat4 model = uModels[gl_InstanceID];
   vec4 w = model * vec4(aPos, 1.0);
   vWorld = w.xyz;
-  vNormal = transpose(inverse(mat3(model))) * aNormal;
+  // Normals by the cofactors of the placement (its inverse transpose times
+  // its determinant, whose sign puts mirrored normals back the right way).
+  vec3 a = model[0].xyz, b = model[1].xyz, c = model[2].xyz;
+  vec3 bc = cross(b, c);
+  vNormal = mat3(bc, cross(c, a), cross(a, b)) * aNormal * sign(dot(a, bc));
   vUV = aUV * uTiling.xy + uTiling.zw;
   // Looked up a little off the surface along its normal (turned to the
   // sun: the sides of open meshes may face either way), so a face never

@@ -196,22 +196,20 @@ std::shared_ptr<Mesh> skylineBlocks(float z, float height, uint32_t seed) {
 void silhouettes(const Theme& t, std::shared_ptr<Mesh>& stems, std::shared_ptr<Mesh>& crowns) {
   Builder s, c;
   Rng r{97};
-  for (float z : {30.0f, 42.0f, 56.0f})
-    for (float x = -120; x < 1400; x += r.range(7, 15)) {
+  for (float z : {32.0f, 50.0f})
+    for (float x = -120; x < 1400; x += r.range(8, 16)) {
       const float zz = z + r.range(-4, 4), k = r.range(0.8f, 1.35f);
       const Vec3 at{x + r.range(-2, 2), -0.05f, zz};
       switch (t.flora) {
         case Flora::Broadleaf:
           s.cone(at, 0.35f * k, 3.2f * k, 0.25f * k, 5);
-          c.lump(at + Vec3{0, 4.2f * k, 0}, Vec3{2.2f, 1.9f, 2.2f} * k);
-          c.lump(at + Vec3{1.0f, 3.4f * k, 0.6f}, Vec3{1.5f, 1.3f, 1.5f} * k, 6, 3);
-          c.lump(at + Vec3{-1.1f, 3.6f * k, -0.4f}, Vec3{1.4f, 1.2f, 1.4f} * k, 6, 3);
+          c.lump(at + Vec3{0, 4.2f * k, 0}, Vec3{2.2f, 1.9f, 2.2f} * k, 6, 4);
+          c.lump(at + Vec3{1.0f, 3.4f * k, 0.6f}, Vec3{1.5f, 1.3f, 1.5f} * k, 5, 3);
           break;
         case Flora::Pines:
           s.cone(at, 0.3f * k, 1.6f * k, 0.2f * k, 5);
-          c.cone(at + Vec3{0, 1.2f * k, 0}, 2.0f * k, 3.0f * k);
-          c.cone(at + Vec3{0, 2.9f * k, 0}, 1.55f * k, 2.7f * k);
-          c.cone(at + Vec3{0, 4.5f * k, 0}, 1.1f * k, 2.6f * k);
+          c.cone(at + Vec3{0, 1.2f * k, 0}, 2.0f * k, 3.4f * k, 0, 6);
+          c.cone(at + Vec3{0, 3.4f * k, 0}, 1.4f * k, 3.4f * k, 0, 6);
           break;
         case Flora::Cacti:
           if (r.next() < 0.55f) break;  // sparse
@@ -288,11 +286,9 @@ std::shared_ptr<Mesh> pineCrown() {
 
 std::shared_ptr<Mesh> leafCrown() {
   Builder b;
-  b.lump({0, 0.05f, 0}, {0.34f, 0.34f, 0.34f}, 9, 6);
-  b.lump({0.2f, -0.12f, 0.1f}, {0.26f, 0.24f, 0.26f}, 8, 5);
-  b.lump({-0.22f, -0.08f, -0.08f}, {0.25f, 0.24f, 0.25f}, 8, 5);
-  b.lump({0.02f, -0.16f, -0.2f}, {0.24f, 0.22f, 0.24f}, 8, 5);
-  b.lump({-0.05f, 0.24f, 0.12f}, {0.2f, 0.18f, 0.2f}, 8, 5);
+  b.lump({0, 0.05f, 0}, {0.36f, 0.34f, 0.36f}, 8, 5);
+  b.lump({0.2f, -0.12f, 0.1f}, {0.26f, 0.24f, 0.26f}, 6, 4);
+  b.lump({-0.22f, -0.1f, -0.1f}, {0.26f, 0.24f, 0.26f}, 6, 4);
   return b.mesh();
 }
 
@@ -314,7 +310,7 @@ std::shared_ptr<Mesh> boulder() {
       Vec3 n{std::sin(t) * std::cos(a), -std::cos(t), std::sin(t) * std::sin(a)};
       Vec3 p = n * (0.5f * k);
       p.y = std::max(p.y, -0.5f) * (p.y < 0 ? 0.6f : 1.0f);  // flattened below
-      b.vertex(p + Vec3{0, p.y < 0 ? 0.0f : 0.0f, 0}, n);
+      b.vertex(p, n);
     }
   }
   for (int y = 0; y < rings; ++y)

@@ -376,7 +376,7 @@ const Theme& defaultTheme() {
 
 const Theme& themeOf(const Object* levelRoot) {
   if (!levelRoot || !levelRoot->source) return defaultTheme();
-  const nlohmann::json& j = levelRoot->source->json;
+  const nlohmann::json& j = levelRoot->source->node();
   auto it = j.find("theme");
   if (it == j.end() || !it->is_string()) return defaultTheme();
   const Theme* t = findTheme(it->get<std::string>());

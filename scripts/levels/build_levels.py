@@ -48,10 +48,12 @@ WORLD_OF = {
     15: "dusk", 16: "canyon", 17: "docks", 18: "snow", 19: "snow",
     20: "docks", 21: "canyon", 22: "dunes", 23: "canyon", 24: "canyon",
     25: "snow", 26: "dusk", 27: "snow", 28: "snow", 29: "dusk",
+    "Practice": "hills",
 }
 
 
 def world(L):
+    """The world of the level being described (its index, or "Practice")."""
     return WORLD_OF[L.index]
 
 

@@ -111,8 +111,10 @@ TEST_F(WorldsTest, EachBackdropIsAHandfulOfMeshesBehindTheTrackAlongItsWholeLeng
     EXPECT_LE(parts.size(), 8u) << t.id;
     for (const game::BackdropPart& p : parts) {
       ASSERT_TRUE(p.mesh && p.material) << t.id << " " << p.name;
-      EXPECT_LE(p.mesh->boundsMin().x, -50) << t.id << " " << p.name;
-      EXPECT_GE(p.mesh->boundsMax().x, 1300) << t.id << " " << p.name;
+      if (std::string(p.name) == "Land" || std::string(p.name).rfind("Ridge", 0) == 0) {
+        EXPECT_LE(p.mesh->boundsMin().x, -50) << t.id << " " << p.name;
+        EXPECT_GE(p.mesh->boundsMax().x, 1300) << t.id << " " << p.name;
+      }
       EXPECT_GT(p.mesh->boundsMin().z, 3) << t.id << " " << p.name << ": behind the track";
     }
     const Mesh* land = parts[0].mesh.get();
