@@ -24,7 +24,7 @@ import re
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from track import Course, Level, dump, vec  # noqa: E402
+from track import Course, Level, dump, fmt, vec  # noqa: E402
 
 TOP = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
 
@@ -94,6 +94,74 @@ def rocks(L, x0, x1, seed=1, material="Rock"):
 
 
 
+# ------------------------------------------------- elements (levels 1-15) --
+# Track elements that ask for one control each. Each checks what it can of
+# its own shape, so a level cannot ask for more than the bike can do.
+
+GATE_CLEARANCE = (2.8, 3.6)  # a gate's doorway: clear of the rider riding, not of a bike in the air
+GATE_FROM_LIP = (9.0, 16.0)  # a slow bike lands short of it, a fast one still flies at its height
+KERB_HEIGHT = (0.3, 0.4)  # a step the front wheel must be lifted over (the wheel's radius is 0.35)
+GAP_WIDTH = (3.5, 5.5)  # a gap in the floor: too wide to roll across, within a hop at speed
+
+
+def gate(L, x, clearance=3.0, top=12.0, name="Gate"):
+    """A red wall across the track from x to x + 2 with a doorway under it,
+    `clearance` high: the bike rides through on the ground, a bike in the air
+    hits it. Its posts stand off the riding plane and are drawn only."""
+    lo, hi = GATE_CLEARANCE
+    if not lo <= clearance <= hi:
+        raise LevelError(f"Level_{L.index} ({L.title}): a gate at x = {x:g} with a doorway {clearance:g} m high, "
+                         f"not {lo:g} to {hi:g} m")
+    L.box(x, x + 2, top, material="Hazard", bottom=clearance, name=name,
+          comment=f"A wall with a doorway {fmt(clearance)} m high under it: ride through on the ground.")
+    for z in (-2.7, 2.7):
+        L.add({"name": L.name(f"{name}Post"), "position": vec(x + 1, clearance / 2, z),
+               "scale": vec(0.3, clearance, 0.3),
+               "components": [{"type": "MeshRenderer", "mesh": "Box", "material": "Metal"}]})
+
+
+def gated_kicker(L, x, height=2.0, lip=25.0, gate_at=14.5, material="Wood"):
+    """A kicker with a gate `gate_at` past its lip: met flat out, the bike
+    flies into the wall; braked before the kicker it lands short of the gate
+    and rides through. Returns the x past the gate."""
+    lo, hi = GATE_FROM_LIP
+    if not lo <= gate_at <= hi:
+        raise LevelError(f"Level_{L.index} ({L.title}): a gate {gate_at:g} m past its kicker's lip, "
+                         f"not {lo:g} to {hi:g} m")
+    lip_x = L.kicker(x, height, lip, material=material)
+    gate(L, lip_x + gate_at)
+    return lip_x + gate_at + 2
+
+
+def gap(L, x, width=4.5, depth=3.0, mines=2):
+    """A gap in the floor from x, `width` across and `depth` deep, mines on
+    its floor: rolled across it takes the front wheel; a hop just before its
+    edge carries the bike over. Returns the x of its far edge."""
+    lo, hi = GAP_WIDTH
+    if not lo <= width <= hi:
+        raise LevelError(f"Level_{L.index} ({L.title}): a gap of {width:g} m at x = {x:g}, not {lo:g} to {hi:g} m")
+    L.pit(x, x + width, depth)
+    if mines:
+        L.mine(x + width / 2 - 0.6 * (mines - 1), -depth, count=mines)
+    return x + width
+
+
+def kerb(L, x, h=0.35, length=16.0, material="Track", name="Kerb"):
+    """A step up of `h` onto a deck `length` long and a sheer step down at
+    its end: met on two wheels the front wheel hits its face and throws the
+    rider; the front lifted over it (a short wheelie) it is climbed.
+    Returns the x of its end."""
+    lo, hi = KERB_HEIGHT
+    if not lo <= h <= hi:
+        raise LevelError(f"Level_{L.index} ({L.title}): a kerb {h:g} m high at x = {x:g}, not {lo:g} to {hi:g} m")
+    if length > FLAT_MAX:
+        raise LevelError(f"Level_{L.index} ({L.title}): a kerb {length:g} m long at x = {x:g}, "
+                         f"longer than a flat stretch may be")
+    L.box(x, x + length, h, material=material, bottom=0.0, name=name,
+          comment=f"A step up of {fmt(h)} m: lift the front wheel over it.")
+    return x + length
+
+
 LEVELS = {}
 
 
@@ -126,21 +194,21 @@ def hill(x, h, up, top, down):
     return [(x, 0), (x1, h), (x2, h), (x2 + run(h, down), 0)]
 
 
-@level(1, "Dune Dash", "Flat out over the dunes.")
+@level(1, "Dune Dash", "Brake before each gated kicker.")
 def dune_dash(L):
     L.ground(-20, 720, material="Sand")
     L.bumps(18, 3, 0.5, 10, material="Sand", name="Ripples")
     L.hill(60, 3, 12, 6, 12, material="Sand", name="Dune")
-    L.hill(105, 5, 14, 8, 14, material="Sand", name="Dune")
-    L.hill(160, 7, 16, 10, 15, material="Sand", name="Dune")
+    gated_kicker(L, 120, material="Sand")
+    L.hill(165, 5, 14, 8, 14, material="Sand", name="Dune")
     L.checkpoint(225)
     L.speed_zone(240, 12)
     L.hill(275, 10, 18, 18, 16, material="Sand", name="BigDune")
     L.bumps(375, 4, 0.6, 10, material="Sand", name="Ripples")
     L.hill(430, 5, 14, 10, 14, material="Sand", name="Dune")
     L.checkpoint(490)
-    L.kicker(505, 2, 25)
-    L.hill(545, 6, 15, 12, 15, material="Sand", name="Dune")
+    gated_kicker(L, 505, material="Sand")
+    L.hill(550, 6, 15, 12, 15, material="Sand", name="Dune")
     L.bumps(608, 3, 0.5, 10, material="Sand", name="Ripples")
     L.finish(650)
     desert(L, -10, 700, seed=3)
