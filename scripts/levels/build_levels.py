@@ -216,19 +216,19 @@ def dune_dash(L):
     L.spinner(470, z=12)
 
 
-@level(2, "Mirror Yard", "Front flip over the mirror.")
+@level(2, "Mirror Yard", "Lean forward off the tower: front flip.")
 def mirror_yard(L):
     L.ground(-20, 400, material="DarkGrey", mirror=(190, 230))
     L.coin(15, 1.1, count=4)
     L.bumps(35, 2, 0.4, 8, material="Metal")
     L.pipe(70)
     L.table(90, 1.2, 12, 10, 12, material="Metal")
-    L.coin(97, 2.3, count=3, step=(3, 0))
+    L.coin(112, 1.1, count=3, step=(3, 0))
     L.checkpoint(125)
     deck = 2.5
     L.profile([(135, 0), (135 + run(deck, 20), deck), (180, deck), (180, 0)], material="Metal", name="Tower",
               smooth=1.5, comment="A ramp tower: up to a deck with the kicker at its end and a sheer drop behind.")
-    L.kicker(180 - 11.196, 3, 30, base=deck)
+    L.kicker(180 - 15.388, 5, 36, base=deck)
     L.mirror(190, length=40)
     L.checkpoint(245)
     L.bumps(255, 3, 0.5, 10, material="Metal")
