@@ -101,7 +101,8 @@ def rocks(L, x0, x1, seed=1, material="Rock"):
 GATE_CLEARANCE = (2.8, 3.6)  # a gate's doorway: clear of the rider riding, not of a bike in the air
 GATE_FROM_LIP = (9.0, 16.0)  # a slow bike lands short of it, a fast one still flies at its height
 KERB_HEIGHT = (0.3, 0.4)  # a step the front wheel must be lifted over (the wheel's radius is 0.35)
-GAP_WIDTH = (3.5, 5.5)  # a gap in the floor: too wide to roll across, within a hop at speed
+GAP_WIDTH = (2.5, 3.5)  # a mined trench: a rolled wheel dips onto its mines, a hop at speed clears it
+TRENCH_DEPTH = 0.45  # deep enough for the mines, shallow enough that a rolled wheel dips onto them
 
 
 def gate(L, x, clearance=3.0, top=12.0, name="Gate"):
@@ -133,17 +134,41 @@ def gated_kicker(L, x, height=2.0, lip=25.0, gate_at=14.5, material="Wood"):
     return lip_x + gate_at + 2
 
 
-def gap(L, x, width=4.5, depth=3.0, mines=2):
-    """A gap in the floor from x, `width` across and `depth` deep, mines on
-    its floor: rolled across it takes the front wheel; a hop just before its
-    edge carries the bike over. Returns the x of its far edge."""
+def gap(L, x, width=2.5):
+    """A shallow trench from x, `width` across, its floor set with mines: a
+    wheel rolled across it dips onto them; a hop just before its edge carries
+    both wheels over. Returns the x of its far edge."""
     lo, hi = GAP_WIDTH
     if not lo <= width <= hi:
-        raise LevelError(f"Level_{L.index} ({L.title}): a gap of {width:g} m at x = {x:g}, not {lo:g} to {hi:g} m")
-    L.pit(x, x + width, depth)
-    if mines:
-        L.mine(x + width / 2 - 0.6 * (mines - 1), -depth, count=mines)
+        raise LevelError(f"Level_{L.index} ({L.title}): a trench of {width:g} m at x = {x:g}, not {lo:g} to {hi:g} m")
+    L.pit(x, x + width, TRENCH_DEPTH)
+    # one mine a metre and a half at most, none nearer an edge than 0.5 m
+    n = max(2, math.ceil((width - 1.0) / 1.0) + 1)
+    step = (width - 1.0) / (n - 1)
+    L.mine(x + 0.5, -TRENCH_DEPTH, count=n, step=step)
     return x + width
+
+
+LEDGE_FROM_LIP = 22.0  # where a bike off the kicker flat out has come down to the deck's height
+LEDGE_HEIGHT = (0.8, 1.2)  # its face stops a bike that did not hop; a hop at the lip clears it
+
+
+def ledge_jump(L, x, deck=28.0, h=1.0, material="Wood"):
+    """A 2 m kicker and, 22 m past its lip, the sheer face of a deck `h`
+    high: flat out off the lip the bike comes down against the face; a hop
+    pressed on the last metres of the kicker carries it onto the deck, which
+    runs `deck` m and slopes down at 15 degrees. Returns the x where it ends."""
+    lo, hi = LEDGE_HEIGHT
+    if not lo <= h <= hi:
+        raise LevelError(f"Level_{L.index} ({L.title}): a ledge {h:g} m high at x = {x:g}, not {lo:g} to {hi:g} m")
+    if deck > FLAT_MAX:
+        raise LevelError(f"Level_{L.index} ({L.title}): a ledge's deck {deck:g} m long, longer than a flat stretch may be")
+    lip = L.kicker(x, 2, 25, material=material)
+    face = lip + LEDGE_FROM_LIP
+    end = face + deck + run(h, 15)
+    L.profile([(face, 0), (face, h), (face + deck, h), (end, 0)], material=material, name="Ledge",
+              comment=f"A deck {fmt(h)} m up, {fmt(LEDGE_FROM_LIP)} m past the kicker's lip: reached with a hop at the lip.")
+    return end
 
 
 def kerb(L, x, h=0.35, length=16.0, material="Track", name="Kerb"):
@@ -238,30 +263,31 @@ def mirror_yard(L):
     yard(L, -10, 380, seed=5)
 
 
-@level(3, "Domino Dunes", "Tip every domino row.")
+@level(3, "Domino Dunes", "Jump at the kicker's lip to reach the deck.")
 def domino_dunes(L):
     L.ground(-20, 900, material="Sand")
     L.chain(20)
-    L.bumps(35, 3, 0.5, 10, material="Sand", name="Ripples")
+    L.chain(55)
     L.coin(75, 1.1)
-    L.table(85, 3, 18, 20, 18, material="Sand")
-    L.coin(104, 4.1)
-    L.chain(135)
-    L.hill(150, 6, 15, 12, 15, material="Sand", name="Dune")
-    L.checkpoint(225)
-    L.chain(235)
-    L.hill(255, 10, 20, 40, 20, material="Rock", name="Mesa")
-    L.coin(305, 11.1)
+    ledge_jump(L, 90, material="Sand")
+    L.chain(158)
+    L.table(175, 2, 15, 20, 15, material="Sand")
+    L.chain(220)
+    L.coin(225, 2.1)
+    L.checkpoint(250)
+    L.hill(265, 10, 20, 40, 20, material="Rock", name="Mesa")
+    L.coin(315, 11.1)
     L.chain(370)
     L.bumps(385, 4, 0.6, 10, material="Sand", name="Ripples")
-    L.kicker(440, 2.5, 25)
+    L.kicker(440, 2.5, 25, material="Sand")
     L.chain(480)
     L.checkpoint(500)
     L.chain(510)
     L.hill(525, 8, 16, 20, 16, material="Sand", name="Dune")
-    L.chain(615)
-    L.table(630, 3, 20, 30, 20, material="Sand")
-    L.coin(653, 4.1)
+    L.chain(605)
+    L.table(618, 3, 20, 30, 20, material="Sand")
+    L.coin(641, 4.1)
+    L.chain(680)
     L.checkpoint(700)
     L.bumps(710, 3, 0.5, 12, material="Sand", name="Ripples")
     L.chain(755)
