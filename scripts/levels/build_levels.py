@@ -296,7 +296,7 @@ def domino_dunes(L):
     desert(L, -10, 880, seed=7)
 
 
-@level(4, "Fan Kicker", "Lean back off the dock kicker.")
+@level(4, "Fan Kicker", "Lean back off the dock kicker: back flip.")
 def fan_kicker(L):
     L.ground(-20, 380, material="DarkGrey")
     L.coin(15, 1.1, count=5)
