@@ -320,30 +320,34 @@ def fan_kicker(L):
     L.fan(250, z=7)
 
 
-@level(5, "Switchback", "The switch opens the wall ahead.")
+@level(5, "Switchback", "Flip off both kickers, brake before the gate.")
 def switchback(L):
     L.ground(-20, 820)
     L.bumps(20, 2, 0.4, 8)
+    deck = 2.5
+    L.profile([(60, 0), (60 + run(deck, 12), deck), (105, deck), (105, 0)], name="Tower", smooth=3,
+              comment="A tower with the front-flip kicker at its end and a sheer drop behind.")
+    L.kicker(105 - 15.388, 5, 36, base=deck)
+    L.chain(138)
+    L.bumps(155, 2, 0.4, 8)
     dock = 0.8
-    kicker_deck(L, 50, 90, dock, 15, "Dock", "A dock with the back-flip kicker at its end.")
-    L.landing(107, 3.8, 28, deck=6, name="Landing")
-    L.bumps(125, 2, 0.4, 8)
-    L.checkpoint(160)
+    kicker_deck(L, 180, 220, dock, 15, "Dock", "A dock with the back-flip kicker at its end.")
+    L.landing(237, 3.8, 28, deck=6, name="Landing")
+    L.bumps(255, 3, 0.5, 10)
+    L.checkpoint(290)
     s = run(3, 20)
-    L.profile([(170, 0), (170 + s, 3), (188, 3), (188 + s, 6), (206, 6), (206 + s, 9), (235, 9), (235 + run(9, 20), 0)],
+    L.profile([(300, 0), (300 + s, 3), (318, 3), (318 + s, 6), (336, 6), (336 + s, 9), (365, 9), (365 + run(9, 20), 0)],
               name="Steps", smooth=2, comment="Three steps up and a long way down.")
-    L.switch(285, barrier_x=300)
-    L.hill(320, 5, 16, 16, 16, name="Hill")
-    L.checkpoint(390)
-    deck = 4
-    kicker_deck(L, 400, 445, deck, 20, "Tower", "A tower with the front-flip kicker at its end.")
-    L.bumps(482, 3, 0.5, 10)
-    L.checkpoint(530)
-    L.table(545, 1.5, 15, 8, 15)
-    L.valley(580, 4, 14, 20, 14, name="Valley")
-    L.profile([(650, 0), (650 + run(6, 18), 6), (690, 6), (690, 4), (708, 4), (708, 2), (726, 2), (726, 0)],
-              name="Drops", smooth=2, comment="Up, then three drops of 2 m.")
-    L.bumps(745, 2, 0.4, 8)
+    L.switch(415, barrier_x=430)
+    L.hill(450, 5, 16, 16, 16, name="Hill")
+    L.checkpoint(520)
+    L.chain(526)
+    gated_kicker(L, 570)
+    L.chain(603)
+    L.checkpoint(630)
+    L.valley(640, 4, 14, 20, 14, name="Valley")
+    L.bumps(700, 2, 0.4, 8)
+    L.hill(725, 3, 14, 6, 14, name="Hill")
     L.finish(780)
     meadow(L, -10, 800, seed=11)
 
