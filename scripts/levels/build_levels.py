@@ -352,10 +352,11 @@ def switchback(L):
     meadow(L, -10, 800, seed=11)
 
 
-@level(6, "Oasis Trek", "Coins wait in every hollow.")
+@level(6, "Oasis Trek", "Lean back onto the kerb; brake at the gate.")
 def oasis_trek(L):
     L.ground(-20, 1100, material="Sand")
-    L.coin(20, 1.1, count=2, step=(4, 0))
+    kerb(L, 14, h=0.3, length=20, material="Sand")
+    L.coin(20, 1.4, count=2, step=(4, 0))
     L.hill(40, 4, 14, 10, 14, material="Sand", name="Dune")
     L.valley(100, 3, 12, 25, 12, material="Sand", name="Hollow")
     L.water(127, z=7)
@@ -368,7 +369,7 @@ def oasis_trek(L):
     L.water(396, z=7)
     L.coin(396, -2.9)
     L.checkpoint(445)
-    L.kicker(460, 2.5, 25)
+    gated_kicker(L, 460, material="Sand")
     L.bumps(505, 4, 0.6, 12, material="Sand", name="Ripples")
     L.table(570, 4, 20, 40, 20, material="Sand")
     L.coin(601, 5.1)
