@@ -389,35 +389,37 @@ def oasis_trek(L):
     desert(L, -10, 1080, seed=13)
 
 
-@level(7, "Twin Dunes", "Back flip one dune, front flip the other.")
+@level(7, "Twin Dunes", "Front flip, back flip, then jump at the lip.")
 def twin_dunes(L):
     L.ground(-20, 1040, material="Sand")
-    L.bumps(20, 3, 0.5, 10, material="Sand", name="Ripples")
-    L.hill(65, 3, 12, 8, 12, material="Sand", name="Dune")
-    L.table(120, 2, 15, 10, 15, material="Sand")
-    L.checkpoint(165)
+    L.bumps(20, 2, 0.4, 8, material="Sand", name="Ripples")
+    high = 2.5
+    L.profile([(60, 0), (60 + run(high, 12), high), (105, high), (105, 0)], material="Sand", name="Dune",
+              smooth=3, comment="The high dune: the front-flip kicker at the end of its top.")
+    L.kicker(105 - 15.388, 5, 36, base=high, material="Sand")
+    L.chain(138)
+    L.bumps(155, 2, 0.4, 8, material="Sand", name="Ripples")
+    L.checkpoint(185)
     low = 0.8
-    L.profile([(175, 0), (175 + run(low, 12), low), (215, low), (215, 0)], material="Sand", name="Dune", smooth=1.5,
+    L.profile([(195, 0), (195 + run(low, 12), low), (235, low), (235, 0)], material="Sand", name="Dune", smooth=1.5,
               comment="The low dune: the back-flip kicker at the end of its top.")
-    L.kicker(215 - 11.196, 3, 30, base=low)
-    L.landing(232, 3.8, 28, deck=6, material="Sand", name="Landing")
-    L.bumps(255, 3, 0.5, 10, material="Sand", name="Ripples")
-    L.checkpoint(300)
-    L.hill(310, 8, 16, 20, 16, material="Sand", name="Dune")
-    L.valley(405, 4, 14, 20, 14, material="Sand", name="Hollow")
-    L.table(475, 3, 20, 25, 20, material="Sand")
-    L.checkpoint(535)
-    L.chain(545)
-    high = 4
-    L.profile([(560, 0), (560 + run(high, 20), high), (610, high), (610, 0)], material="Sand", name="Dune",
-              smooth=1.5, comment="The high dune: the front-flip kicker at the end of its top, 7 m up.")
-    L.kicker(610 - 11.196, 3, 30, base=high)
-    L.bumps(648, 3, 0.5, 10, material="Sand", name="Ripples")
-    L.checkpoint(700)
-    L.hill(710, 10, 18, 20, 16, material="Sand", name="BigDune")
-    L.bumps(815, 4, 0.5, 12, material="Sand", name="Ripples")
-    L.hill(880, 6, 16, 15, 16, material="Sand", name="Dune")
-    L.bumps(955, 2, 0.4, 8, material="Sand", name="Ripples")
+    L.kicker(235 - 11.196, 3, 30, base=low)
+    L.landing(252, 3.8, 28, deck=6, material="Sand", name="Landing")
+    L.bumps(275, 3, 0.5, 10, material="Sand", name="Ripples")
+    L.checkpoint(315)
+    L.hill(325, 8, 16, 20, 16, material="Sand", name="Dune")
+    L.valley(415, 4, 14, 20, 14, material="Sand", name="Hollow")
+    ledge_jump(L, 500, material="Sand")
+    L.checkpoint(568)
+    L.table(576, 3, 20, 25, 20, material="Sand")
+    L.chain(620)
+    L.hill(640, 10, 18, 20, 16, material="Sand", name="BigDune")
+    L.checkpoint(740)
+    L.bumps(750, 4, 0.5, 12, material="Sand", name="Ripples")
+    L.hill(820, 6, 16, 15, 16, material="Sand", name="Dune")
+    L.bumps(900, 2, 0.4, 8, material="Sand", name="Ripples")
+    L.chain(935)
+    L.hill(950, 3, 14, 6, 14, material="Sand", name="Dune")
     L.finish(990)
     desert(L, -10, 1020, seed=17)
 
