@@ -424,7 +424,7 @@ def twin_dunes(L):
     desert(L, -10, 1020, seed=17)
 
 
-@level(8, "Minefield", "Fly over every mine.")
+@level(8, "Minefield", "Back flip over the mines, brake at the gate.")
 def minefield(L):
     L.ground(-20, 470, material="DarkGrey", holes=[(297, 309, 4)])
     L.coin(15, 1.1)
@@ -433,17 +433,16 @@ def minefield(L):
     L.bumps(60, 2, 0.4, 8, material="Metal")
     L.coin(80, 1.1)
     L.checkpoint(88)
-    L.table(100, 2.5, 20, 10, 20, material="Metal")
-    L.mine(111, 2.5, count=2, step=1.6)
-    L.coin(135, 1.1)
-    L.chain(140)
-    L.checkpoint(155)
     stack = 1.2
-    L.profile([(165, 0), (165 + run(stack, 15), stack), (205, stack), (205, 0)], material="Metal", name="Stack",
+    L.profile([(100, 0), (100 + run(stack, 15), stack), (140, stack), (140, 0)], material="Metal", name="Stack",
               smooth=1.5, comment="A stack with the back-flip kicker at its end.")
-    L.kicker(205 - 11.196, 3, 30, base=stack)
-    L.mine(214, count=6, step=2)
-    L.bumps(245, 2, 0.4, 8, material="Metal")
+    L.kicker(140 - 11.196, 3, 30, base=stack)
+    L.mine(149, count=6, step=2)
+    L.coin(185, 1.1)
+    L.chain(190)
+    L.checkpoint(205)
+    gated_kicker(L, 215)
+    L.bumps(255, 2, 0.4, 8, material="Metal")
     L.kicker(285, 2.5, 25)
     L.mine(298, -4, count=8, step=1.5)
     L.bumps(318, 2, 0.4, 8, material="Metal")
