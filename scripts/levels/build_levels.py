@@ -584,24 +584,27 @@ def ball_pit(L):
     meadow(L, -10, 370, seed=37)
 
 
-@level(13, "Switch Valley", "The switch lies in the valley.")
+@level(13, "Switch Valley", "Front flip, hop to the deck, brake at the gate.")
 def switch_valley(L):
     L.ground(-20, 980)
-    L.table(30, 2, 15, 15, 15)
-    L.bumps(75, 3, 0.5, 10)
-    L.checkpoint(120)
-    L.hill(130, 6, 16, 12, 16, name="Hill")
-    L.dip([(200, 0), (200 + run(6, 12), -6), (260, -6), (260 + run(6, 15), 0)], name="Valley",
+    L.bumps(20, 2, 0.4, 8)
+    high = 2.5
+    L.profile([(60, 0), (60 + run(high, 12), high), (105, high), (105, 0)], name="Tower", smooth=3,
+              comment="A tower with the front-flip kicker at its end and a sheer drop behind.")
+    L.kicker(105 - 15.388, 5, 36, base=high)
+    L.chain(138)
+    L.bumps(155, 2, 0.4, 8)
+    L.checkpoint(185)
+    L.hill(195, 6, 16, 12, 16, name="Hill")
+    L.dip([(265, 0), (265 + run(6, 12), -6), (325, -6), (325 + run(6, 15), 0)], name="Valley",
           comment="The valley: a long gentle way down to the switch on its floor, and the barrier after it.")
-    L.switch(236, -6, barrier_x=251, barrier_y=-6)
-    L.checkpoint(300)
-    L.table(310, 3, 20, 25, 20)
-    L.hill(370, 10, 20, 20, 18, name="Hill")
-    L.checkpoint(465)
-    L.bumps(475, 3, 0.5, 10)
-    high = 4
-    kicker_deck(L, 512, 555, high, 20, "Tower", "A tower with the front-flip kicker at its end, 7 m up.")
-    L.bumps(593, 3, 0.5, 10)
+    L.switch(301, -6, barrier_x=316, barrier_y=-6)
+    L.checkpoint(360)
+    ledge_jump(L, 375)
+    L.hill(450, 10, 20, 20, 18, name="Hill")
+    L.checkpoint(540)
+    L.bumps(550, 3, 0.5, 10)
+    gated_kicker(L, 600)
     L.checkpoint(640)
     L.valley(650, 5, 15, 25, 15, name="Valley")
     L.hill(728, 8, 18, 20, 16, name="Hill")
