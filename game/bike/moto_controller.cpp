@@ -17,9 +17,9 @@
 #include "engine/ui/ui.h"
 #include "game/bike/cameras.h"
 #include "game/bike/sound_manager.h"
+#include "game/common/keys.h"
 #include "game/play/crashbike.h"
 #include "game/play/game_controller.h"
-#include "game/common/keys.h"
 
 namespace rf::game {
 
@@ -196,7 +196,9 @@ void Moto_Controller::payFlip(int& counter, const char* logText, const char* key
   st.setInt(key, counter);
   GameController* gc = GameController::instance.get();
   Text* flipText = gc ? gc->FlipSuccessText : nullptr;
-  if (flipText) flipText->setText(message);
+  // A free ride names the flip without the coins it pays on a level.
+  const std::string paid = message;
+  if (flipText) flipText->setText(GameController::freeRide() ? paid.substr(0, paid.find(" 10+")) : paid);
   Object* icon = gc ? (front ? gc->FrontFImage : gc->BackFImage) : nullptr;
   if (Object* tick = icon ? icon->child(0) : nullptr)
     if (Image* img = tick->get<Image>()) img->setColor(Color::green());
@@ -205,9 +207,11 @@ void Moto_Controller::payFlip(int& counter, const char* logText, const char* key
     flipText->object().setActive(true);
   }
   if (SoundManager* sm = SoundManager::Instance.get()) sm->AmazingSound();
-  int score = keys::addCoins(st.getInt(keys::Score), 10);
-  st.setInt(keys::Score, score);
-  if (Text* total = gc ? gc->totalCoinsText : nullptr) total->setText(std::to_string(score));
+  if (!GameController::freeRide()) {  // a free ride pays no coins: it could be ridden again and again
+    int score = keys::addCoins(st.getInt(keys::Score), 10);
+    st.setInt(keys::Score, score);
+    if (Text* total = gc ? gc->totalCoinsText : nullptr) total->setText(std::to_string(score));
+  }
   invoke("FlipSuccessTextHide", 2);
   flip = false;
   turned = 0;

@@ -2,8 +2,8 @@
 #include "game/frontend/frontend.h"
 
 #include "engine/core/registry.h"
-#include "game/frontend/android_prefs.h"
 #include "game/common/config.h"
+#include "game/frontend/android_prefs.h"
 #include "game/frontend/info_panels.h"
 #include "game/frontend/level_selection.h"
 #include "game/frontend/loading.h"
@@ -49,6 +49,7 @@ void registerFrontendComponents() {
   using LS = lSelectionMenu;
   Registry::add<LS>("lSelectionMenu")
       .method("OnClick_level", &LS::OnClick_level)
+      .method("OnClick_practice", &LS::OnClick_practice)
       .method("InvokeIntersAd", &LS::InvokeIntersAd)
       .method("OnClick_back", &LS::OnClick_back)
       .method("inActiveLvlSelection", &LS::inActiveLvlSelection)

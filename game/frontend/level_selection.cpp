@@ -11,8 +11,9 @@
 #include "game/ads/requests.h"
 #include "game/bike/sound_manager.h"
 #include "game/common/config.h"
-#include "game/frontend/menu_manager.h"
 #include "game/common/keys.h"
+#include "game/frontend/menu_manager.h"
+#include "game/play/game_controller.h"
 #include "game/play/run_clock.h"
 
 namespace rf::game {
@@ -73,6 +74,13 @@ void lSelectionMenu::OnClick_level(int levelNo) {
   invoke("InvokeIntersAd", 1);
   playClickSound();
   settings().setInt(keys::Levels, levelNo);
+  GameController::levelTemplateOverride.clear();
+  MenuManager::OpenMenu(Menu::LOADING, &object());
+}
+
+void lSelectionMenu::OnClick_practice() {
+  playClickSound();
+  GameController::levelTemplateOverride = GameController::kPracticeTemplate;
   MenuManager::OpenMenu(Menu::LOADING, &object());
 }
 

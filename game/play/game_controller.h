@@ -32,6 +32,12 @@ class GameController : public Component {
   // A level template under content/Levels/ to play instead of "Level_" +
   // "Levels" (the --level NAME option); empty: the stored level index.
   static inline std::string levelTemplateOverride;
+  // The level template the practice track is played from.
+  static constexpr const char* kPracticeTemplate = "Practice";
+  // A level played by template name (the practice track, --level NAME) is a
+  // free ride: no tutorial, no objectives, no countdown, no coins for flips,
+  // no best time, nothing unlocked or skipped, whatever "Levels" holds.
+  static bool freeRide() { return !levelTemplateOverride.empty(); }
 
   Object* PreGamePlay = nullptr;
   Object* BikeEngine = nullptr;

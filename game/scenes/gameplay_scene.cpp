@@ -399,7 +399,7 @@ void buildDialogs(Object* canvas, GameController* gc) {
 }
 
 // The level instructions: child 0 is the frame with the OK button, child
-// k + 1 the page of level index k.
+// k + 1 the page of level index k, child 31 the page of a free ride.
 void buildInstructions(Object* canvas, GameController* gc) {
   Object* instr = makeStretch(canvas, "InstructionsPanel");
   instr->add<Image>()->setColor(kPanelDim);
@@ -411,6 +411,11 @@ void buildInstructions(Object* canvas, GameController* gc) {
                           {0, 40}, {580, 380}, 34);
     page->object().setActive(false);
   }
+  Text* practice = makeText(instr, "InstructionsPractice",
+                            "Practice: ride freely, no objectives and no clock. Try a wheelie, a hop, the "
+                            "slopes, the kicker, the step, the gap and the low beam.",
+                            kCenter, {0, 40}, {580, 380}, 34);
+  practice->object().setActive(false);
   instr->setActive(false);
   gc->InstructionsPanel = instr;
 }

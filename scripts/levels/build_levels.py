@@ -1076,16 +1076,18 @@ PRACTICE_FLAT = 240.0  # flat ground from the start: a coast from top speed for 
 def practice(L):
     """The practice track: a free ride over one of each thing a rider
     learns, far enough apart to stop between them. No checkpoints, no finish:
-    the ride ends at the wall."""
-    L.ground(-20, 700, material="Ground")
-    x = PRACTICE_FLAT
+    the ride ends at the wall. Returns the x of the kicker's lip."""
+    L.ground(-20, 720, material="Ground")
+    # Level 1's first kicker (6 m, a 36 degree lip) at the end of the flat,
+    # met at top speed as there; its landing is flat ground, about 35 m past
+    # the lip at top speed.
+    lip = L.kicker(PRACTICE_FLAT, 6, 36)
+    x = lip + 90
     for deg in (25, 30, 36):
         # A climb of 3 m at `deg` degrees, rounded only at its foot and crest,
         # then a gentle way down and 25 m of flat to stop on before the next.
         L.hill(x, 3, deg, 6, 12, material="Track", name=f"Slope{deg}", smooth=0.6)
         x += run(3, deg) + 6 + run(3, 12) + 25
-    lip = L.kicker(x, 6, 36)  # the first kicker of level 1: 6 m, a 36 degree lip
-    x = lip + 90  # its landing is flat ground, about 35 m past the lip at top speed
     L.box(x, x + 25, 0.3, material="Track", bottom=0.0, name="Step",
           comment="A step up of 0.3 m (nearly the wheel's radius) and down again 25 m on.")
     x += 55
@@ -1096,15 +1098,15 @@ def practice(L):
     for z in (-2.7, 2.7):
         L.add({"name": L.name("BeamPost"), "position": vec(x + 0.75, 1.275, z), "scale": vec(0.3, 2.55, 0.3),
                "components": [{"type": "MeshRenderer", "mesh": "Box", "material": "Metal"}]})
-    meadow(L, -10, 680, seed=5)
-    return x
+    meadow(L, -10, 700, seed=5)
+    return lip
 
 
 def build_practice():
     L = Level(PRACTICE_TITLE, PRACTICE_TITLE, "")
     practice(L)
     L.comment = ("The practice track: a free ride with no objectives. From the start "
-                 f"{PRACTICE_FLAT:g} m of flat ground, then slopes of 25, 30 and 36 degrees, a 6 m kicker, "
+                 f"{PRACTICE_FLAT:g} m of flat ground, a 6 m kicker, slopes of 25, 30 and 36 degrees, "
                  "a 0.3 m step, a gap to hop and a low beam to ride under.")
     node = L.json()
     node["name"] = PRACTICE_TITLE
@@ -1473,7 +1475,7 @@ def main(argv):
         L, node = build_practice()
         with open(os.path.join(out, "Practice.json"), "w") as f:
             f.write(dump(node))
-        print(f"Practice: ends at the wall at x = {L.base['x1']:g}")
+        print(f"Practice: the kicker's lip at x = {L.kickers[0]:.2f}, the wall at x = {L.base['x1']:g}")
         if argv:
             return
     for index in wanted:
