@@ -252,6 +252,7 @@ void Moto_Controller::CameraView() {
 void Moto_Controller::keyboard() {
   GameController* gc = GameController::instance.get();
   if (gc && gc->ridingInputBlocked()) return;
+  if (Crash_bikeInstance && Crash_bikeInstance->Iscrashed) return;  // nobody rides a crashed bike
   struct Binding {
     Key key;
     bool Moto_Controller::*flag;

@@ -34,10 +34,11 @@ class GameController : public Component {
   static inline std::string levelTemplateOverride;
   // The level template the practice track is played from.
   static constexpr const char* kPracticeTemplate = "Practice";
-  // A level played by template name (the practice track, --level NAME) is a
-  // free ride: no tutorial, no objectives, no countdown, no coins for flips,
-  // no best time, nothing unlocked or skipped, whatever "Levels" holds.
-  static bool freeRide() { return !levelTemplateOverride.empty(); }
+  // The practice track is a free ride: no tutorial, no objectives, no
+  // countdown, no coins for flips, no best time, nothing unlocked or skipped,
+  // whatever "Levels" holds. (Another template played by name, the props
+  // level, keeps the stored level's objectives.)
+  static bool freeRide() { return levelTemplateOverride == kPracticeTemplate; }
 
   Object* PreGamePlay = nullptr;
   Object* BikeEngine = nullptr;
