@@ -6,12 +6,15 @@
 #include <cmath>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "engine/core/engine.h"
+#include "engine/core/layers.h"
 #include "engine/core/log.h"
 #include "engine/core/template.h"
 #include "engine/core/time.h"
 #include "engine/physics/physics.h"
+#include "engine/render/camera.h"
 #include "engine/render/render.h"
 #include "engine/ui/ui.h"
 #include "game/bike/moto_controller.h"
@@ -41,10 +44,130 @@ float MyCameraFollow::restFieldOfView(float aspect) {
   return 2 * std::atan(halfTan) / kDeg2Rad;
 }
 
+namespace {
+
+// The layers of the bike and the thrown rider: rays that look for the
+// ground pass through them.
+uint32_t groundMask() {
+  static const uint32_t mask = ~((1u << layers::byName("Motorcycle")) | (1u << layers::byName("Ragdoll")));
+  return mask;
+}
+
+// The ground's top at x in the riding plane, looked for from `above` down;
+// false over a hole.
+bool groundAt(float x, float above, float& top) {
+  RaycastHit hit;
+  if (!Physics::raycast({x, above, 0}, {0, -1, 0}, hit, 200, groundMask())) return false;
+  top = hit.point.y;
+  return true;
+}
+
+}  // namespace
+
+bool MyCameraFollow::landingPoint(Vec3 position, Vec3 velocity, float clearance, Vec3& landing) {
+  const Vec3 g = Physics::gravity();
+  constexpr float kStep = 0.02f;
+  for (int i = 1; i <= 300; ++i) {
+    const float t = i * kStep;
+    const Vec3 p = position + velocity * t + g * (0.5f * t * t);
+    float top = 0;
+    // Looked for from well above the path, so a deck higher than the bike
+    // counts as the ground it meets.
+    if (groundAt(p.x, std::max(p.y, position.y) + 20, top) && p.y - clearance <= top) {
+      landing = {p.x, top, 0};
+      return true;
+    }
+  }
+  return false;
+}
+
+void MyCameraFollow::wantedFraming(const Vec3& rider, float& wantPull, Vec3& wantShift) const {
+  wantPull = 0;
+  wantShift = {};
+  Camera* cam = Camera::main();
+  Moto_Controller* bike = Moto_Controller::Instant.get();
+  Crashbike* cb = Crash_bikeInstance.get();
+  if (!cam || !bike || !bike->body || (cb && cb->Iscrashed)) return;
+  struct Keep {
+    Vec3 point;
+    float left, bottom, top;  // of the part of the picture it must stay in
+  };
+  std::vector<Keep> keep;
+  Vec3 towards;  // from the rider to the landing
+  if (bike->inAir) {
+    Vec3 landing;
+    const Vec3 body = bike->body->position();
+    // The frame's centre rides about a metre above the ground on its wheels.
+    if (!landingPoint(body, bike->body->velocity(), 1.0f, landing)) return;
+    // The landing zone: from a metre short of the touch-down to 3 m past it
+    // (where both wheels come down), above the controls; the rider stays in
+    // the picture too.
+    for (float dx : {-1.0f, 0.0f, 1.5f, 3.0f})
+      keep.push_back({landing + Vec3{dx, 0, 0}, kSafeLeft, kSafeBottom, kSafeTop});
+    // The rider's middle with room round it for the bike, clear of the
+    // level's name and the coins at the top left.
+    keep.push_back({rider, kRiderLeft, kSafeBottom, kRiderTop});
+    // The followed point may move part of the way to the landing: the
+    // camera looks between the two instead of only backing away from both.
+    towards = landing - rider;
+    towards.z = 0;
+  } else {
+    // The track ahead as far as kLookAhead: a kicker's rise up to its lip.
+    float base = 0;
+    if (!groundAt(rider.x, rider.y + 2, base)) return;
+    for (float dx = 3; dx <= kLookAhead; dx += 1.5f) {
+      float top = 0;
+      if (groundAt(rider.x + dx, rider.y + 30, top) && top > base + 0.5f)
+        keep.push_back({{rider.x + dx, top, 0}, kSafeLeft, 0.0f, kLipTop});
+    }
+  }
+  if (keep.empty()) return;
+  const float aspect = cam->aspect();
+  const Mat4 proj = cam->projectionMatrix(aspect);
+  const Quat rot = object().rotation();
+  const Vec3 back = rot * Vec3::forward() * -1.0f;
+  auto fits = [&](Vec3 shift, float d) {
+    const Mat4 view = Mat4::view(rider + shift + kOffset + back * d, rot);
+    for (const Keep& k : keep) {
+      const Vec3 v = view.transformPoint(k.point);
+      const Vec4 c = proj * Vec4{v.x, v.y, v.z, 1};
+      if (c.w <= 0) return false;
+      const float x = c.x / c.w * 0.5f + 0.5f, y = c.y / c.w * 0.5f + 0.5f;
+      if (x < k.left || x > kSafeRight || y < k.bottom || y > k.top) return false;
+    }
+    return true;
+  };
+  // The least pull that shows them all, over the parts of the way to the
+  // landing (none on the ground); of equal pulls the one nearer halfway.
+  wantPull = kMaxPull;
+  for (int k : {5, 4, 6, 3, 7, 2, 8, 1, 9, 0, 10}) {
+    const Vec3 s = towards * (k / 10.0f);
+    float d = 0;
+    while (d < wantPull && !fits(s, d)) d += 0.25f;
+    if (d < wantPull) {
+      wantPull = d;
+      wantShift = s;
+    }
+    if (towards == Vec3{}) break;
+  }
+  if (wantPull >= kMaxPull) wantShift = towards * 0.5f;
+}
+
 void MyCameraFollow::lateUpdate() {
   // The camera keeps its design-time orientation and sits 10 units in front
-  // of the riding plane, a little behind and above the rider.
-  if (Object* t = target.get()) object().setPosition(t->position() + kOffset);
+  // of the riding plane, a little behind and above the rider, moved back
+  // and over as far as the framing asks.
+  if (Object* t = target.get()) {
+    const Vec3 rider = t->position();
+    float wantPull = 0;
+    Vec3 wantShift;
+    wantedFraming(rider, wantPull, wantShift);
+    const float ease = std::min(1.0f, kEase * Time::deltaTime());
+    pull += (wantPull - pull) * ease;
+    shift = shift + (wantShift - shift) * ease;
+    const Vec3 back = object().rotation() * Vec3::forward() * -1.0f;
+    object().setPosition(rider + shift + kOffset + back * pull);
+  }
   object().drawnWith = target;  // drawn, it keeps up with the target between physics steps
   if (Camera* cam = Camera::main()) {
     const float rest = restFieldOfView(cam->aspect());
