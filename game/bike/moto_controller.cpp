@@ -38,6 +38,12 @@ constexpr float kRightGround = 5600;     // FrontFlip torque on the ground
 // failed back flip bouncing up through the front-flip band) nets far less,
 // so it is not paid as the other kind.
 constexpr float kFlipTurn = 240;
+// The rotation indicator shows from this turn on (degrees): less is the
+// bike's own pitch over a kicker.
+constexpr float kIndicatorTurn = 20;
+// A landing past this turn (degrees) that counted no flip says "almost".
+constexpr float kAlmostTurn = 180;
+const Color kAlmostColor{1, 0.6f, 0.1f, 1};
 
 std::string fixed(float v, int decimals) {
   char buf[32];
@@ -154,6 +160,7 @@ void Moto_Controller::update() {
   excludeWheelColliders();
 
   detectFlips();
+  rotationIndicator();
   enginePitch();
   fieldOfView();
   keyboard();
@@ -179,6 +186,10 @@ void Moto_Controller::detectFlips() {
   float delta = std::remainder(t - lastZ, 360.0f);
   lastZ = t;
   turned = inAir ? turned + delta : 0;
+  if (wasAirborne && !inAir && !crashed && std::abs(airTurn) >= kAlmostTurn && airFlips == 0) almost();
+  airTurn = inAir ? airTurn + delta : 0;
+  if (!inAir) airFlips = 0;
+  wasAirborne = inAir;
   if (t > 210 && t < 220 && isContinue) flip = true;
   if (t > 320 && flip && !crashed && inAir && turned >= kFlipTurn) {
     payFlip(frontfC, "frontFlip Tracked = ", keys::FrontFlipCount, "Front Flip 10+", true);
@@ -191,6 +202,7 @@ void Moto_Controller::detectFlips() {
 void Moto_Controller::payFlip(int& counter, const char* logText, const char* key, const char* message,
                               bool front) {
   counter += 1;
+  airFlips += 1;
   log::info(logText + std::to_string(counter));
   Settings& st = settings();
   st.setInt(key, counter);
@@ -215,6 +227,33 @@ void Moto_Controller::payFlip(int& counter, const char* logText, const char* key
   invoke("FlipSuccessTextHide", 2);
   flip = false;
   turned = 0;
+}
+
+void Moto_Controller::almost() {
+  // Past half a turn and landed, but not counted: said briefly, no coins.
+  GameController* gc = GameController::instance.get();
+  Text* text = gc ? gc->FlipSuccessText : nullptr;
+  if (!text) return;
+  text->setText("almost");
+  text->setColor(kAlmostColor);
+  text->object().setActive(true);
+  invoke("FlipSuccessTextHide", 1.5f);
+}
+
+void Moto_Controller::rotationIndicator() {
+  GameController* gc = GameController::instance.get();
+  Text* text = gc ? gc->RotationText : nullptr;
+  if (!text) return;
+  Crashbike* cb = Crash_bikeInstance.get();
+  const float turn = std::abs(airTurn);
+  const bool shown = inAir && !(cb && cb->Iscrashed) && turn >= kIndicatorTurn;
+  if (text->object().activeSelf() != shown) text->object().setActive(shown);
+  if (!shown) return;
+  // The way it turns as seen: a back flip lifts the front, anticlockwise.
+  text->setText(std::string(airTurn < 0 ? "\u21BA " : "\u21BB ") + std::to_string(std::lround(turn)) +
+                "\u00B0");
+  // Green once it has turned far enough to count (still to land near level).
+  text->setColor(turn >= kFlipTurn ? Color::green() : Color::white());
 }
 
 void Moto_Controller::FlipSuccessTextHide() {

@@ -60,6 +60,7 @@ class GameController : public Component {
   Text* scoreText = nullptr;
   Text* TaskFailedText = nullptr;
   Text* FlipSuccessText = nullptr;
+  Text* RotationText = nullptr;  // how far the bike has turned in the air (the bike writes it)
   Object* loadingPanel = nullptr;
   Text* totalCoinsText = nullptr;
   Object* InstructionsPanel = nullptr;

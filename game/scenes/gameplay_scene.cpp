@@ -273,6 +273,12 @@ void buildHud(Object* play, GameController* gc, LevelTask* lt) {
   gc->FlipSuccessText->fontStyle = FontStyle::Bold;
   gc->FlipSuccessText->outlineWidth = 5;
   gc->FlipSuccessText->object().setActive(false);
+  // The rotation indicator: while airborne, how far the bike has turned,
+  // under the minimap at the top centre.
+  gc->RotationText = makeText(play, "RotationText", "", kTop, {0, -150}, {300, 70}, 52);
+  gc->RotationText->fontStyle = FontStyle::Bold;
+  gc->RotationText->outlineWidth = 3;
+  gc->RotationText->object().setActive(false);
 }
 
 // The minimap: a bar with the bike marker moving along it.
