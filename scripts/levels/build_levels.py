@@ -1077,12 +1077,15 @@ def practice(L):
     """The practice track: a free ride over one of each thing a rider
     learns, far enough apart to stop between them. No checkpoints, no finish:
     the ride ends at the wall. Returns the x of the kicker's lip."""
-    L.ground(-20, 720, material="Ground")
+    L.ground(-20, 800, material="Ground")
     # Level 1's first kicker (6 m, a 36 degree lip) at the end of the flat,
     # met at top speed as there; its landing is flat ground, about 35 m past
-    # the lip at top speed.
+    # the lip at top speed. The flip sweep leans off these two.
     lip = L.kicker(PRACTICE_FLAT, 6, 36)
-    x = lip + 90
+    # Its second kicker (4 m, a 34 degree lip) past the first one's landing,
+    # met at top speed again.
+    lip2 = L.kicker(lip + 75, 4, 34)
+    x = lip2 + 90
     for deg in (25, 30, 36):
         # A climb of 3 m at `deg` degrees, rounded only at its foot and crest,
         # then a gentle way down and 25 m of flat to stop on before the next.
@@ -1098,7 +1101,7 @@ def practice(L):
     for z in (-2.7, 2.7):
         L.add({"name": L.name("BeamPost"), "position": vec(x + 0.75, 1.275, z), "scale": vec(0.3, 2.55, 0.3),
                "components": [{"type": "MeshRenderer", "mesh": "Box", "material": "Metal"}]})
-    meadow(L, -10, 700, seed=5)
+    meadow(L, -10, 780, seed=5)
     return lip
 
 
@@ -1106,7 +1109,7 @@ def build_practice():
     L = Level(PRACTICE_TITLE, PRACTICE_TITLE, "")
     practice(L)
     L.comment = ("The practice track: a free ride with no objectives. From the start "
-                 f"{PRACTICE_FLAT:g} m of flat ground, a 6 m kicker, slopes of 25, 30 and 36 degrees, "
+                 f"{PRACTICE_FLAT:g} m of flat ground, the first level's two kickers (6 and 4 m), slopes of 25, 30 and 36 degrees, "
                  "a 0.3 m step, a gap to hop and a low beam to ride under.")
     node = L.json()
     node["name"] = PRACTICE_TITLE
@@ -1475,7 +1478,8 @@ def main(argv):
         L, node = build_practice()
         with open(os.path.join(out, "Practice.json"), "w") as f:
             f.write(dump(node))
-        print(f"Practice: the kicker's lip at x = {L.kickers[0]:.2f}, the wall at x = {L.base['x1']:g}")
+        print(f"Practice: the kickers' lips at x = {', '.join(f'{k:.2f}' for k in L.kickers)}, "
+              f"the wall at x = {L.base['x1']:g}")
         if argv:
             return
     for index in wanted:
