@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -53,16 +54,33 @@ uint32_t groundMask() {
   return mask;
 }
 
-// The ground's top at x in the riding plane, looked for from `above` down;
-// false over a hole.
-bool groundAt(float x, float above, float& top) {
-  RaycastHit hit;
-  if (!Physics::raycast({x, above, 0}, {0, -1, 0}, hit, 200, groundMask())) return false;
-  top = hit.point.y;
-  return true;
-}
-
 }  // namespace
+
+bool MyCameraFollow::groundAt(float x, float& top) {
+  // The track's top along the riding plane, cached in cells of kCell metres
+  // as the rider comes to them: one ray each, from high above, so a frame
+  // costs a ray or two at top speed instead of dozens. Things that move
+  // later (a see-saw, a removed barrier) keep the height first seen: the
+  // camera's framing is all it is used for.
+  constexpr float kCell = 1.0f, kFrom = -50;
+  constexpr float kRayTop = 60, kRayBottom = -30;  // the heights a track keeps within
+  const float at = (x - kFrom) / kCell;
+  if (!(at >= 0) || at > 1e6f) return false;
+  const size_t cell = static_cast<size_t>(at);
+  if (cell + 1 >= profile_.size()) profile_.resize(cell + 64, std::numeric_limits<float>::quiet_NaN());
+  auto topOf = [this](size_t c) {
+    if (!std::isnan(profile_[c])) return profile_[c];
+    // Nothing found (a hole, or the level not built yet) is looked for again.
+    RaycastHit hit;
+    if (!Physics::raycast({kFrom + c * kCell, kRayTop, 0}, {0, -1, 0}, hit, kRayTop - kRayBottom,
+                          groundMask()))
+      return -std::numeric_limits<float>::infinity();
+    return profile_[c] = hit.point.y;
+  };
+  // The higher of the two cells around x: a lip between them is not lost.
+  top = std::max(topOf(cell), topOf(cell + 1));
+  return std::isfinite(top);
+}
 
 bool MyCameraFollow::landingPoint(Vec3 position, Vec3 velocity, float clearance, Vec3& landing) {
   const Vec3 g = Physics::gravity();
@@ -71,9 +89,7 @@ bool MyCameraFollow::landingPoint(Vec3 position, Vec3 velocity, float clearance,
     const float t = i * kStep;
     const Vec3 p = position + velocity * t + g * (0.5f * t * t);
     float top = 0;
-    // Looked for from well above the path, so a deck higher than the bike
-    // counts as the ground it meets.
-    if (groundAt(p.x, std::max(p.y, position.y) + 20, top) && p.y - clearance <= top) {
+    if (groundAt(p.x, top) && p.y - clearance <= top) {
       landing = {p.x, top, 0};
       return true;
     }
@@ -81,7 +97,7 @@ bool MyCameraFollow::landingPoint(Vec3 position, Vec3 velocity, float clearance,
   return false;
 }
 
-void MyCameraFollow::wantedFraming(const Vec3& rider, float& wantPull, Vec3& wantShift) const {
+void MyCameraFollow::wantedFraming(const Vec3& rider, float& wantPull, Vec3& wantShift) {
   wantPull = 0;
   wantShift = {};
   Camera* cam = Camera::main();
@@ -92,7 +108,9 @@ void MyCameraFollow::wantedFraming(const Vec3& rider, float& wantPull, Vec3& wan
     Vec3 point;
     float left, bottom, top;  // of the part of the picture it must stay in
   };
-  std::vector<Keep> keep;
+  // At most the landing zone's four points and the rider: no allocation.
+  Keep keep[5];
+  int kept = 0;
   Vec3 towards;  // from the rider to the landing
   if (bike->inAir) {
     Vec3 landing;
@@ -103,32 +121,38 @@ void MyCameraFollow::wantedFraming(const Vec3& rider, float& wantPull, Vec3& wan
     // (where both wheels come down), above the controls; the rider stays in
     // the picture too.
     for (float dx : {-1.0f, 0.0f, 1.5f, 3.0f})
-      keep.push_back({landing + Vec3{dx, 0, 0}, kSafeLeft, kSafeBottom, kSafeTop});
+      keep[kept++] = {landing + Vec3{dx, 0, 0}, kSafeLeft, kSafeBottom, kSafeTop};
     // The rider's middle with room round it for the bike, clear of the
     // level's name and the coins at the top left.
-    keep.push_back({rider, kRiderLeft, kSafeBottom, kRiderTop});
+    keep[kept++] = {rider, kRiderLeft, kSafeBottom, kRiderTop};
     // The followed point may move part of the way to the landing: the
     // camera looks between the two instead of only backing away from both.
     towards = landing - rider;
     towards.z = 0;
   } else {
     // The track ahead as far as kLookAhead: a kicker's rise up to its lip.
+    // The ground under the rider (not a beam over it: the rider's middle
+    // rides about 1.6 m over the ground).
     float base = 0;
-    if (!groundAt(rider.x, rider.y + 2, base)) return;
+    if (!groundAt(rider.x, base)) return;
+    base = std::min(base, rider.y - 1.6f);
+    // Its highest point is the one that leaves the top of the picture.
+    Vec3 highest{0, base + 0.5f, 0};
     for (float dx = 3; dx <= kLookAhead; dx += 1.5f) {
       float top = 0;
-      if (groundAt(rider.x + dx, rider.y + 30, top) && top > base + 0.5f)
-        keep.push_back({{rider.x + dx, top, 0}, kSafeLeft, 0.0f, kLipTop});
+      if (groundAt(rider.x + dx, top) && top > highest.y) highest = {rider.x + dx, top, 0};
     }
+    if (highest.x != 0) keep[kept++] = {highest, kSafeLeft, 0.0f, kLipTop};
   }
-  if (keep.empty()) return;
+  if (kept == 0) return;
   const float aspect = cam->aspect();
   const Mat4 proj = cam->projectionMatrix(aspect);
   const Quat rot = object().rotation();
   const Vec3 back = rot * Vec3::forward() * -1.0f;
   auto fits = [&](Vec3 shift, float d) {
     const Mat4 view = Mat4::view(rider + shift + kOffset + back * d, rot);
-    for (const Keep& k : keep) {
+    for (int i = 0; i < kept; ++i) {
+      const Keep& k = keep[i];
       const Vec3 v = view.transformPoint(k.point);
       const Vec4 c = proj * Vec4{v.x, v.y, v.z, 1};
       if (c.w <= 0) return false;
@@ -138,14 +162,23 @@ void MyCameraFollow::wantedFraming(const Vec3& rider, float& wantPull, Vec3& wan
     return true;
   };
   // The least pull that shows them all, over the parts of the way to the
-  // landing (none on the ground); of equal pulls the one nearer halfway.
+  // landing (none on the ground); of equal pulls the one nearer halfway. A
+  // camera further back shows more, so each pull is found by halving.
   wantPull = kMaxPull;
   for (int k : {5, 4, 6, 3, 7, 2, 8, 1, 9, 0, 10}) {
     const Vec3 s = towards * (k / 10.0f);
-    float d = 0;
-    while (d < wantPull && !fits(s, d)) d += 0.25f;
-    if (d < wantPull) {
-      wantPull = d;
+    if (fits(s, 0)) {
+      wantPull = 0;
+      wantShift = s;
+      break;
+    }
+    if (fits(s, wantPull)) {
+      float lo = 0, hi = wantPull;
+      while (hi - lo > 0.25f) {
+        const float mid = (lo + hi) / 2;
+        (fits(s, mid) ? hi : lo) = mid;
+      }
+      wantPull = hi;
       wantShift = s;
     }
     if (towards == Vec3{}) break;

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "engine/core/object.h"
 
@@ -50,11 +51,7 @@ class MyCameraFollow : public Component {
   // gets the vertical angle that keeps 16:9's horizontal one, so the bike
   // and the track ahead stay in the picture. The air widens it by up to 16.
   static float restFieldOfView(float aspect);
-  // Where the bike will touch down if nothing but gravity acts on it from
-  // `position` with `velocity`: the first point of its path (0.02 s apart, at
-  // most 6 s ahead) that comes within `clearance` of the ground's top below
-  // it. Returns false when no ground lies under the path.
-  static bool landingPoint(Vec3 position, Vec3 velocity, float clearance, Vec3& landing);
+
   Ref<Object> target;
   Ref<Crashbike> Crash_bikeInstance;
   // The framing now: how far the camera stands back along its view, and
@@ -66,7 +63,15 @@ class MyCameraFollow : public Component {
 
  private:
   // The pull and shift that show what matters now (see above).
-  void wantedFraming(const Vec3& rider, float& wantPull, Vec3& wantShift) const;
+  void wantedFraming(const Vec3& rider, float& wantPull, Vec3& wantShift);
+  // Where the bike will touch down if nothing but gravity acts on it from
+  // `position` with `velocity`: the first point of its path (0.02 s apart, at
+  // most 6 s ahead) that comes within `clearance` of the ground's top.
+  // Returns false when no ground lies under the path.
+  bool landingPoint(Vec3 position, Vec3 velocity, float clearance, Vec3& landing);
+  // The highest top of the track at x in the riding plane; false over a hole.
+  bool groundAt(float x, float& top);
+  std::vector<float> profile_;  // groundAt's cache: NaN not yet looked at
 };
 
 class CameraFollow : public Component {
