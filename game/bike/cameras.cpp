@@ -25,6 +25,10 @@
 
 namespace rf::game {
 
+namespace {
+constexpr float kKickLength = 0.5f;  // seconds a landing's kick lasts
+}  // namespace
+
 // ---------------------------------------------------------------- CameraEvent
 
 void CameraEvent::SkipOption() {
@@ -58,24 +62,45 @@ uint32_t groundMask() {
 
 bool MyCameraFollow::groundAt(float x, float& top) {
   // The track's top along the riding plane, cached in cells of kCell metres
-  // as the rider comes to them: one ray each, from high above, so a frame
-  // costs a ray or two at top speed instead of dozens. Things that move
-  // later (a see-saw, a removed barrier) keep the height first seen: the
-  // camera's framing is all it is used for.
+  // as the rider comes to them: a ray or three each, so a frame costs a ray
+  // now and then at top speed instead of dozens. Things that move later (a
+  // see-saw, a removed barrier) keep the height first seen: the camera's
+  // framing is all it is used for.
   constexpr float kCell = 1.0f, kFrom = -50;
   constexpr float kRayTop = 60, kRayBottom = -30;  // the heights a track keeps within
   const float at = (x - kFrom) / kCell;
   if (!(at >= 0) || at > 1e6f) return false;
   const size_t cell = static_cast<size_t>(at);
   if (cell + 1 >= profile_.size()) profile_.resize(cell + 64, std::numeric_limits<float>::quiet_NaN());
-  auto topOf = [this](size_t c) {
-    if (!std::isnan(profile_[c])) return profile_[c];
-    // Nothing found (a hole, or the level not built yet) is looked for again.
+  const float none = -std::numeric_limits<float>::infinity();
+  auto ray = [](float fx, float from, float dir, float length, float& y) {
     RaycastHit hit;
-    if (!Physics::raycast({kFrom + c * kCell, kRayTop, 0}, {0, -1, 0}, hit, kRayTop - kRayBottom,
-                          groundMask()))
-      return -std::numeric_limits<float>::infinity();
-    return profile_[c] = hit.point.y;
+    if (!Physics::raycast({fx, from, 0}, {0, dir, 0}, hit, length, groundMask())) return false;
+    y = hit.point.y;
+    return true;
+  };
+  // The first top from above, unless it has room under it (a pipe, a beam
+  // to ride under): then the top below that room. A sudden rise from the
+  // cell before is checked so, with two rays more; a kicker rises less.
+  auto look = [&](size_t c, bool check) {
+    const float fx = kFrom + c * kCell;
+    float y1 = 0, y2 = 0, under = 0;
+    if (!ray(fx, kRayTop, -1, kRayTop - kRayBottom, y1)) return none;
+    // Below the first top: a ray from inside a solid piece leaves it by its
+    // bottom and meets what it stands on; one from inside a pipe's wall
+    // meets the pipe's floor.
+    if (check && ray(fx, y1 - 0.02f, -1, y1 - 0.02f - kRayBottom, y2) &&
+        ray(fx, y2 + 0.02f, 1, y1 - y2, under) && under < y1 - 0.05f)
+      return y2;
+    return y1;
+  };
+  auto topOf = [&](size_t c) {
+    if (!std::isnan(profile_[c])) return profile_[c];
+    const float before = c > 0 ? (std::isnan(profile_[c - 1]) ? look(c - 1, false) : profile_[c - 1]) : none;
+    float y = look(c, false);
+    if (y == none) return none;  // a hole, or the level not built yet: looked for again
+    if (before == none || y > before + 1.0f) y = look(c, true);
+    return profile_[c] = y;
   };
   // The higher of the two cells around x: a lip between them is not lost.
   top = std::max(topOf(cell), topOf(cell + 1));
@@ -136,11 +161,18 @@ void MyCameraFollow::wantedFraming(const Vec3& rider, float& wantPull, Vec3& wan
     float base = 0;
     if (!groundAt(rider.x, base)) return;
     base = std::min(base, rider.y - 1.6f);
-    // Its highest point is the one that leaves the top of the picture.
+    // Its highest point is the one that leaves the top of the picture. The
+    // rise is followed metre by metre as a wheel would ride it: a face that
+    // stands up more than a metre at once (a barrier, a wall, a prop) ends
+    // it, as its foot is all the rider needs to see.
     Vec3 highest{0, base + 0.5f, 0};
-    for (float dx = 3; dx <= kLookAhead; dx += 1.5f) {
+    float last = base;
+    for (float dx = 1; dx <= kLookAhead; dx += 1) {
       float top = 0;
-      if (groundAt(rider.x + dx, top) && top > highest.y) highest = {rider.x + dx, top, 0};
+      if (!groundAt(rider.x + dx, top)) continue;  // a gap: what lies beyond it still counts
+      if (top > last + 1.0f) break;
+      last = top;
+      if (top > highest.y) highest = {rider.x + dx, top, 0};
     }
     if (highest.x != 0) keep[kept++] = {highest, kSafeLeft, 0.0f, kLipTop};
   }
@@ -199,13 +231,32 @@ void MyCameraFollow::lateUpdate() {
     pull += (wantPull - pull) * ease;
     shift = shift + (wantShift - shift) * ease;
     const Vec3 back = object().rotation() * Vec3::forward() * -1.0f;
-    object().setPosition(rider + shift + kOffset + back * pull);
+    object().setPosition(rider + shift + kOffset + back * pull + kickOffset(Time::deltaTime()));
   }
   object().drawnWith = target;  // drawn, it keeps up with the target between physics steps
   if (Camera* cam = Camera::main()) {
     const float rest = restFieldOfView(cam->aspect());
     if (cam->fieldOfView < rest) cam->fieldOfView = rest;
   }
+}
+
+void MyCameraFollow::kick(float metres) {
+  if (kickTime_ < kKickLength && metres <= kickDepth_) return;
+  kickDepth_ = metres;
+  kickTime_ = 0;
+}
+
+Vec3 MyCameraFollow::kickOffset(float dt) {
+  if (kickDepth_ <= 0) return {};
+  kickTime_ += dt;
+  if (kickTime_ >= kKickLength) {
+    kickDepth_ = 0;
+    return {};
+  }
+  // Down fast, then back up with one small overshoot, dying away.
+  const float t = kickTime_;
+  const float dip = t < 0.05f ? t / 0.05f : std::exp(-(t - 0.05f) * 9) * std::cos((t - 0.05f) * 14);
+  return {0, -kickDepth_ * dip, 0};
 }
 
 // --------------------------------------------------------------- CameraFollow

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "engine/core/object.h"
+#include "game/play/play_state.h"
 
 namespace rf {
 class Rigidbody;
@@ -61,6 +62,12 @@ class MyCameraFollow : public Component {
   void start() override;
   void lateUpdate() override;
 
+  // A hard landing's kick: the camera dips `metres` and springs back within
+  // half a second of scaled time. A stronger kick replaces a weaker one.
+  void kick(float metres);
+  // The kick's offset now, after `dt` more seconds of it.
+  Vec3 kickOffset(float dt);
+
  private:
   // The pull and shift that show what matters now (see above).
   void wantedFraming(const Vec3& rider, float& wantPull, Vec3& wantShift);
@@ -72,6 +79,7 @@ class MyCameraFollow : public Component {
   // The highest top of the track at x in the riding plane; false over a hole.
   bool groundAt(float x, float& top);
   std::vector<float> profile_;  // groundAt's cache: NaN not yet looked at
+  float kickDepth_ = 0, kickTime_ = 0;
 };
 
 class CameraFollow : public Component {
@@ -111,7 +119,7 @@ class CameraShake : public Component {
 class MiniMapScript : public Component {
  public:
   // The marker's current anchored x; checkpoints copy it.
-  static inline float x = 0;
+  static inline float& x = playState().miniMapX;
   Ref<Rigidbody> mainMotorCycleBody;
   Object* BikerUI = nullptr;
   float normalizationfactor = 1;

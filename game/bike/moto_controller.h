@@ -1,7 +1,8 @@
 // The bike controller: turns the five riding controls into impulses and
 // torques on the bike's bodies, tracks the ground state, counts front and
 // back flips (10 coins each), drives the rider's lean pose, the tyre smoke,
-// the engine pitch and the main camera's airborne field of view. Its wheel
+// the engine pitch and the main camera's airborne field of view, and tells
+// the bike's effects of landings, flips and a sliding rear tyre. Its wheel
 // contact sensors are CheckIsGrounded.
 #pragma once
 
@@ -15,6 +16,7 @@ class Animator;
 
 namespace rf::game {
 
+class BikeEffects;
 class CheckIsGrounded;
 class Crashbike;
 
@@ -58,6 +60,8 @@ class Moto_Controller : public Component {
   int frontfC = 0;
   float pitch = 0;
   Ref<Animator> characterAnimator;
+  Ref<BikeEffects> effects;                // the bike's "Effects": dust, bursts, the landing's kick
+  Vec3 rearAirVelocity, frontAirVelocity;  // the wheels' at the end of the last physics step
 
   // Control handlers: true on press, false on release.
   void AcceleraterCheck(bool ac) { accelerate = throttleButton = ac; }
@@ -110,6 +114,8 @@ class Moto_Controller : public Component {
   void excludeLayers();
   void excludeWheelColliders();
   void carryRagdoll();
+  void wheelDust();
+  void landed(Vec3 rearBefore, Vec3 frontBefore, bool rearDown, bool frontDown);
 };
 
 // One per wheel: true while the wheel touches anything.

@@ -11,6 +11,7 @@
 #include "engine/store/settings.h"
 #include "engine/ui/ui.h"
 #include "game/bike/cameras.h"
+#include "game/bike/effects.h"
 #include "game/bike/moto_controller.h"
 #include "game/bike/sound_manager.h"
 #include "game/common/keys.h"
@@ -87,7 +88,7 @@ void Crashbike::onTriggerEnter(const Contact& c) {
   st.setInt(keys::FailNumber, 0);
   pauseCountdown();
   if (SoundManager* sm = SoundManager::Instance.get()) sm->GameWinSound();
-  invoke("WinDelay", 4.0f);
+  invoke<&Crashbike::WinDelay>(4.0f);
   gc->ShowLevelText("LEVEL COMPLETED");
   if (Moto_Controller* m = Moto_ControllerInstance.get()) m->brake = true;
   GameController::islevelfinish = true;
@@ -132,7 +133,7 @@ void Crashbike::CrashBike() {
   if (panel && panel->activeSelf())
     isContinue = false;
   else
-    invoke("FailedDelay", 6.0f);
+    invoke<&Crashbike::FailedDelay>(6.0f);
   Iscrashed = true;
   if (Object* rider = originalCharacter.get()) rider->setActive(false);
   if (Object* rag = ragdollCharacter.get()) {
@@ -145,6 +146,8 @@ void Crashbike::CrashBike() {
   }
   if (Moto_Controller* m = Moto_ControllerInstance.get()) {
     m->RigidBodyConstraintsNone();
+    if (BikeEffects* fx = m->effects.get(); fx && m->body)
+      fx->crash(object().position(), m->body->velocity());
     stayInTheWorld(*m);
   }
   if (CameraShake* cs = _cs.get()) cs->shakeDuration = 1;

@@ -195,12 +195,12 @@ void GameController::ShowLevelText(const std::string& text) {
   show(ButonHolderLeft, false);
   if (text == "LEVEL COMPLETED") {
     LevelText->setColor(Color::green());
-    invoke("InvokeIntersAd", 3);
+    invoke<&GameController::InvokeIntersAd>(3);
   } else if (text == "GAME PAUSED") {
-    invoke("InvokeIntersAd", 1);
+    invoke<&GameController::InvokeIntersAd>(1);
   } else if (text == "LEVEL FAILED") {
     if (settings().getInt(keys::FailNumber) % 3 == 0)
-      invoke("InvokeIntersAd", 3);
+      invoke<&GameController::InvokeIntersAd>(3);
     else
       show(LevelText->object().child(1), false);
   }
@@ -279,7 +279,7 @@ void GameController::GamePlayDesign(Object* button) {
 
 void GameController::noConnection(float seconds) {
   show(NoInternetonnection, true);
-  invoke("ConnectionFaildText", seconds);
+  invoke<&GameController::ConnectionFaildText>(seconds);
 }
 
 void GameController::onSkip() {
@@ -291,7 +291,7 @@ void GameController::onPause() {
   click();
   if (islevelfinish) return;
   ShowLevelText("GAME PAUSED");
-  invoke("InvokePaused", 3);
+  invoke<&GameController::InvokePaused>(3);
   show(GamePlay, false);
   if (AudioSource* e = engineSound()) e->pause();
   show(Bike.get(), false);
@@ -319,16 +319,16 @@ void GameController::onRestart() {
   CheckPoint::checkpointcount = 0;
   settings().setString(keys::Continue, "No");
   show(loadingPanel, true);
-  invoke("restartLoadingInvoke", 3);
+  invoke<&GameController::restartLoadingInvoke>(3);
 }
 
 void GameController::onMainMenu() {
   click();
-  invoke("InvokeIntersAd", 1);
+  invoke<&GameController::InvokeIntersAd>(1);
   Time::setTimeScale(1);
   CheckPoint::checkpointcount = 0;
   show(loadingPanel, true);
-  invoke("homeLoadingInvoke", 2);
+  invoke<&GameController::homeLoadingInvoke>(2);
 }
 
 void GameController::onInstructionsOk() {
@@ -383,7 +383,7 @@ void GameController::onContinueByPayCoins() {
   } else if (ContinueFaildText) {
     ContinueFaildText->setText("Not Enough Coins to Continue");
     show(ContinueFaildText, true);
-    invoke("ContinueFaildTextInvoke", 2);
+    invoke<&GameController::ContinueFaildTextInvoke>(2);
   }
 }
 
@@ -400,7 +400,7 @@ void GameController::onNext() {
   CheckPoint::checkpointcount = 0;
   if (levels() + 1 <= st.getInt(keys::LevelsUnlocked)) st.setInt(keys::Levels, levels() + 1);
   show(loadingPanel, true);
-  invoke("restartLoadingInvoke", 3);
+  invoke<&GameController::restartLoadingInvoke>(3);
   st.setInt(keys::IsNext, 1);
 }
 

@@ -10,6 +10,7 @@
 
 #include "engine/core/object.h"
 #include "engine/core/routine.h"
+#include "game/play/play_state.h"
 
 namespace rf {
 class Text;
@@ -25,10 +26,10 @@ class Moto_Controller;
 class GameController : public Component {
  public:
   static inline Ref<GameController> instance;
-  static inline bool islevelfinish = false;
+  static inline bool& islevelfinish = playState().islevelfinish;
   // True once the current attempt ended in a win (a time-out after it does
   // nothing); reset at set-up.
-  static inline bool levelCompleted = false;
+  static inline bool& levelCompleted = playState().levelCompleted;
   // A level template under content/Levels/ to play instead of "Level_" +
   // "Levels" (the --level NAME option); empty: the stored level index.
   static inline std::string levelTemplateOverride;

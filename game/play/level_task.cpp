@@ -40,7 +40,7 @@ void LevelTask::CustomStart() {
   if (const Objective* o = objectiveOf(LevelNo)) {
     if (o->coins > 0) {
       NoOfCoins = o->coins;
-      invoke("CoinSystem", 0.01f);
+      invoke<&LevelTask::CoinSystem>(0.01f);
     }
     if (o->time > 0) {
       PauseTime = o->time;
