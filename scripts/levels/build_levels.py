@@ -143,7 +143,7 @@ GAP_WIDTH = (2.5, 3.5)  # a mined trench: a rolled wheel dips onto its mines, a 
 TRENCH_DEPTH = 0.45  # deep enough for the mines, shallow enough that a rolled wheel dips onto them
 
 
-def gate(L, x, clearance=3.0, top=12.0, name="Gate"):
+def gate(L, x, clearance=3.0, top=7.0, name="Gate"):
     """A red wall across the track from x to x + 2 with a doorway under it,
     `clearance` high: the bike rides through on the ground, a bike in the air
     hits it. Its posts stand off the riding plane and are drawn only."""
@@ -209,7 +209,7 @@ def ledge_jump(L, x, deck=28.0, h=1.0, material="Wood"):
     return end
 
 
-def kerb(L, x, h=0.35, length=16.0, material="Track", name="Kerb"):
+def kerb(L, x, h=0.35, length=16.0, material="Hazard", name="Kerb"):
     """A step up of `h` onto a deck `length` long and a sheer step down at
     its end: met on two wheels the front wheel hits its face and throws the
     rider; the front lifted over it (a short wheelie) it is climbed.
@@ -393,7 +393,7 @@ def switchback(L):
 @level(6, "Oasis Trek", "Lean back onto the kerb; brake at the gate.")
 def oasis_trek(L):
     L.ground(-20, 1100, material="Sand")
-    kerb(L, 14, h=0.3, length=20, material="Sand")
+    kerb(L, 14, h=0.3, length=20)
     L.coin(20, 1.4, count=2, step=(4, 0))
     L.hill(40, 4, 14, 10, 14, material="Sand", name="Dune")
     L.valley(100, 3, 12, 25, 12, material="Sand", name="Hollow")
@@ -569,7 +569,7 @@ def pinwheel_park(L):
 @level(11, "Ridge Run", "Wheelie onto the kerb, hop to the deck, brake.")
 def ridge_run(L):
     L.ground(-20, 960, material="Rock")
-    kerb(L, 14, h=0.3, length=20, material="Rock")
+    kerb(L, 14, h=0.3, length=20)
     L.coin(20, 1.4)
     L.table(45, 2, 15, 15, 15, material="Rock")
     L.bumps(85, 4, 0.6, 12, material="Rock")
