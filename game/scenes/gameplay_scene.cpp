@@ -94,11 +94,11 @@ void clearOfBanner(Object* dialog) {
 // One line about the track of each level number 1..30.
 const char* hintOf(int level) {
   static const char* const kHints[30] = {
-      "Coins line the first straight.", "Keep the throttle open.",      "Lean forward off the tower.",
-      "A coin waits atop the mesa.",    "Lean back off the dock.",      "Ride over the switch first.",
-      "Coins on the dune and hollow.",  "Flip off both dune kickers.",  "Fly over the mines flat out.",
-      "Re-press after speed strips.",   "Keep moving past pinwheels.",  "Brake before the big rollers.",
-      "Three coins crest the table.",   "Roll slowly onto the switch.", "Flip before the ponds.",
+      "Coins line the first straight.", "Brake at each gated kicker.",  "Lean forward off the tower.",
+      "Jump at the lip to the deck.",   "Lean back off the dock.",      "Flip both, brake for the gate.",
+      "Coast and lean back at kerbs.",  "Flip both, jump to the deck.", "Back flip, brake for the gate.",
+      "Kerb, then brake for the gate.", "Flip, hop to deck, brake.",    "Kerb, hop to the deck, brake.",
+      "Back flip, then hop to deck.",   "Flip, hop to deck, brake.",    "Flip both, brake for the gate.",
       "Big kickers: lean early.",       "Never jump short of a pit.",   "Speed strips save seconds.",
       "Dominoes fall as you pass.",     "Jump the pits flat out.",      "Mines wait after the kicker.",
       "The deck kicker fits a double.", "The switch is in the hollow.", "A checkpoint tops the mesa.",

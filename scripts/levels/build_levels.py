@@ -257,7 +257,7 @@ def hill(x, h, up, top, down):
     return [(x, 0), (x1, h), (x2, h), (x2 + run(h, down), 0)]
 
 
-@level(1, "Dune Dash", "Brake before each gated kicker.")
+@level(1, "Dune Dash", "Brake at each gated kicker.")
 def dune_dash(L):
     L.ground(-20, 720, material="Sand")
     L.bumps(18, 3, 0.5, 10, material="Sand", name="Ripples")
@@ -279,7 +279,7 @@ def dune_dash(L):
     L.spinner(470, z=12)
 
 
-@level(2, "Mirror Yard", "Lean forward off the tower: front flip.")
+@level(2, "Mirror Yard", "Lean forward off the tower.")
 def mirror_yard(L):
     L.ground(-20, 400, material="DarkGrey", mirror=(190, 230))
     L.coin(15, 1.1, count=4)
@@ -301,7 +301,7 @@ def mirror_yard(L):
     yard(L, -10, 380, seed=5)
 
 
-@level(3, "Domino Dunes", "Jump at the kicker's lip to reach the deck.")
+@level(3, "Domino Dunes", "Jump at the lip to the deck.")
 def domino_dunes(L):
     L.ground(-20, 900, material="Sand")
     L.chain(20)
@@ -334,7 +334,7 @@ def domino_dunes(L):
     desert(L, -10, 880, seed=7)
 
 
-@level(4, "Fan Kicker", "Lean back off the dock kicker: back flip.")
+@level(4, "Fan Kicker", "Lean back off the dock.")
 def fan_kicker(L):
     L.ground(-20, 380, material="DarkGrey")
     L.coin(15, 1.1, count=5)
@@ -358,7 +358,7 @@ def fan_kicker(L):
     L.fan(250, z=7)
 
 
-@level(5, "Switchback", "Flip off both kickers, brake before the gate.")
+@level(5, "Switchback", "Flip both, brake for the gate.")
 def switchback(L):
     L.ground(-20, 820)
     L.bumps(20, 2, 0.4, 8)
@@ -390,7 +390,7 @@ def switchback(L):
     meadow(L, -10, 800, seed=11)
 
 
-@level(6, "Oasis Trek", "Lean back onto the kerb; brake at the gate.")
+@level(6, "Oasis Trek", "Coast and lean back at kerbs.")
 def oasis_trek(L):
     L.ground(-20, 1100, material="Sand")
     kerb(L, 14, h=0.3, length=20)
@@ -427,7 +427,7 @@ def oasis_trek(L):
     desert(L, -10, 1080, seed=13)
 
 
-@level(7, "Twin Dunes", "Front flip, back flip, then jump at the lip.")
+@level(7, "Twin Dunes", "Flip both, jump to the deck.")
 def twin_dunes(L):
     L.ground(-20, 1040, material="Sand")
     L.bumps(20, 2, 0.4, 8, material="Sand", name="Ripples")
@@ -462,7 +462,7 @@ def twin_dunes(L):
     desert(L, -10, 1020, seed=17)
 
 
-@level(8, "Minefield", "Back flip over the mines, brake at the gate.")
+@level(8, "Minefield", "Back flip, brake for the gate.")
 def minefield(L):
     L.ground(-20, 470, material="DarkGrey", holes=[(297, 309, 4)])
     L.coin(15, 1.1)
@@ -494,7 +494,7 @@ def minefield(L):
     yard(L, -10, 450, seed=19)
 
 
-@level(9, "Pipeline", "Wheelie onto the kerb; brake at the gate.")
+@level(9, "Pipeline", "Kerb, then brake for the gate.")
 def pipeline(L):
     L.ground(-20, 1050)
     kerb(L, 14, h=0.3, length=20)
@@ -529,7 +529,7 @@ def pipeline(L):
     L.blimp(60, y=5.5, z=20)
 
 
-@level(10, "Pinwheel Park", "Front flip, hop to the deck, brake at the gate.")
+@level(10, "Pinwheel Park", "Flip, hop to deck, brake.")
 def pinwheel_park(L):
     L.ground(-20, 1000)
     L.coin(20, 1.1, count=2, step=(3, 0))
@@ -566,7 +566,7 @@ def pinwheel_park(L):
         L.spinner(x, z=6 + (x % 5))
 
 
-@level(11, "Ridge Run", "Wheelie onto the kerb, hop to the deck, brake.")
+@level(11, "Ridge Run", "Kerb, hop to the deck, brake.")
 def ridge_run(L):
     L.ground(-20, 960, material="Rock")
     kerb(L, 14, h=0.3, length=20)
@@ -598,7 +598,7 @@ def ridge_run(L):
     L.spinner(90, z=10)
 
 
-@level(12, "Ball Pit", "Back flip off the dock, hop to the deck.")
+@level(12, "Ball Pit", "Back flip, then hop to deck.")
 def ball_pit(L):
     L.ground(-20, 380)
     L.coin(15, 1.1, count=4)
@@ -622,7 +622,7 @@ def ball_pit(L):
     meadow(L, -10, 370, seed=37)
 
 
-@level(13, "Switch Valley", "Front flip, hop to the deck, brake at the gate.")
+@level(13, "Switch Valley", "Flip, hop to deck, brake.")
 def switch_valley(L):
     L.ground(-20, 980)
     L.bumps(20, 2, 0.4, 8)
@@ -654,7 +654,7 @@ def switch_valley(L):
     L.fan(490, z=7)
 
 
-@level(14, "Water Works", "Front flip, back flip, brake at the gate.")
+@level(14, "Water Works", "Flip both, brake for the gate.")
 def water_works(L):
     L.ground(-20, 1000)
     L.coin(20, 1.1, count=3, step=(3, 0))
