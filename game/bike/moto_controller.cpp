@@ -41,6 +41,12 @@ constexpr float kRightGround = 5600;     // FrontFlip torque on the ground
 // failed back flip bouncing up through the front-flip band) nets far less,
 // so it is not paid as the other kind.
 constexpr float kFlipTurn = 240;
+// The rotation indicator shows from this turn on (degrees): less is the
+// bike's own pitch over a kicker.
+constexpr float kIndicatorTurn = 20;
+// A landing past this turn (degrees) that counted no flip says "almost".
+constexpr float kAlmostTurn = 180;
+const Color kAlmostColor{1, 0.6f, 0.1f, 1};
 
 template <class T>
 T* taggedComponent(const char* tag) {
@@ -147,6 +153,7 @@ void Moto_Controller::update() {
 
   wheelDust();
   detectFlips();
+  rotationIndicator();
   enginePitch();
   fieldOfView();
   keyboard();
@@ -172,6 +179,10 @@ void Moto_Controller::detectFlips() {
   float delta = std::remainder(t - lastZ, 360.0f);
   lastZ = t;
   turned = inAir ? turned + delta : 0;
+  if (wasAirborne && !inAir && !crashed && std::abs(airTurn) >= kAlmostTurn && airFlips == 0) almost();
+  airTurn = inAir ? airTurn + delta : 0;
+  if (!inAir) airFlips = 0;
+  wasAirborne = inAir;
   if (t > 210 && t < 220 && isContinue) flip = true;
   if (t > 320 && flip && !crashed && inAir && turned >= kFlipTurn) {
     payFlip(frontfC, "frontFlip Tracked = ", keys::FrontFlipCount, "Front Flip 10+", true);
@@ -193,12 +204,15 @@ void Moto_Controller::wheelDust() {
 void Moto_Controller::payFlip(int& counter, const char* logText, const char* key, const char* message,
                               bool front) {
   counter += 1;
+  airFlips += 1;
   log::info(logText + std::to_string(counter));
   Settings& st = settings();
   st.setInt(key, counter);
   GameController* gc = GameController::instance.get();
   Text* flipText = gc ? gc->FlipSuccessText : nullptr;
-  if (flipText) flipText->setText(message);
+  // A free ride names the flip without the coins it pays on a level.
+  const std::string paid = message;
+  if (flipText) flipText->setText(GameController::freeRide() ? paid.substr(0, paid.find(" 10+")) : paid);
   Object* icon = gc ? (front ? gc->FrontFImage : gc->BackFImage) : nullptr;
   if (Object* tick = icon ? icon->child(0) : nullptr)
     if (Image* img = tick->get<Image>()) img->setColor(Color::green());
@@ -208,12 +222,41 @@ void Moto_Controller::payFlip(int& counter, const char* logText, const char* key
   }
   if (SoundManager* sm = SoundManager::Instance.get()) sm->AmazingSound();
   if (BikeEffects* fx = effects.get()) fx->flip(body->position());
-  int score = keys::addCoins(st.getInt(keys::Score), 10);
-  st.setInt(keys::Score, score);
-  if (Text* total = gc ? gc->totalCoinsText : nullptr) total->setText(std::to_string(score));
+  if (!GameController::freeRide()) {  // a free ride pays no coins: it could be ridden again and again
+    int score = keys::addCoins(st.getInt(keys::Score), 10);
+    st.setInt(keys::Score, score);
+    if (Text* total = gc ? gc->totalCoinsText : nullptr) total->setText(std::to_string(score));
+  }
   invoke<&Moto_Controller::FlipSuccessTextHide>(2);
   flip = false;
   turned = 0;
+}
+
+void Moto_Controller::almost() {
+  // Past half a turn and landed, but not counted: said briefly, no coins.
+  GameController* gc = GameController::instance.get();
+  Text* text = gc ? gc->FlipSuccessText : nullptr;
+  if (!text) return;
+  text->setText("almost");
+  text->setColor(kAlmostColor);
+  text->object().setActive(true);
+  invoke<&Moto_Controller::FlipSuccessTextHide>(1.5f);
+}
+
+void Moto_Controller::rotationIndicator() {
+  GameController* gc = GameController::instance.get();
+  Text* text = gc ? gc->RotationText : nullptr;
+  if (!text) return;
+  Crashbike* cb = Crash_bikeInstance.get();
+  const float turn = std::abs(airTurn);
+  const bool shown = inAir && !(cb && cb->Iscrashed) && turn >= kIndicatorTurn;
+  if (text->object().activeSelf() != shown) text->object().setActive(shown);
+  if (!shown) return;
+  // The way it turns as seen: a back flip lifts the front, anticlockwise.
+  text->setText(std::string(airTurn < 0 ? "\u21BA " : "\u21BB ") + std::to_string(std::lround(turn)) +
+                "\u00B0");
+  // Green once it has turned far enough to count (still to land near level).
+  text->setColor(turn >= kFlipTurn ? Color::green() : Color::white());
 }
 
 void Moto_Controller::FlipSuccessTextHide() {
@@ -251,6 +294,7 @@ void Moto_Controller::CameraView() {
 void Moto_Controller::keyboard() {
   GameController* gc = GameController::instance.get();
   if (gc && gc->ridingInputBlocked()) return;
+  if (Crash_bikeInstance && Crash_bikeInstance->Iscrashed) return;  // nobody rides a crashed bike
   struct Binding {
     Key key;
     bool Moto_Controller::*flag;

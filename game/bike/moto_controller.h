@@ -44,6 +44,13 @@ class Moto_Controller : public Component {
   // The frame's rotation about z since it left the ground (or since the
   // last counted flip), in degrees with its sign: + the front-flip way.
   float turned = 0;
+  // The frame's rotation about z since it left the ground, counted flips
+  // included (+ the front-flip way), and the flips counted in this air: the
+  // rotation indicator shows the one, and a landing past half a turn with
+  // none of the other says "almost".
+  float airTurn = 0;
+  int airFlips = 0;
+  bool wasAirborne = false;
   bool accelerate = false;
   bool brake = false;
   bool left = false;   // BackFlip control, key A
@@ -71,6 +78,10 @@ class Moto_Controller : public Component {
   void CharacterAnimatorState();
   void CameraView();
   void FlipSuccessTextHide();
+  // "almost" in the flip message's place for 1.5 s (see airTurn).
+  void almost();
+  // While airborne, how far the bike has turned, in the HUD's RotationText.
+  void rotationIndicator();
   void RigidBodyConstraintsNone();
   void RecallStart();
   void Restart();

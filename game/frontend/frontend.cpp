@@ -49,6 +49,7 @@ void registerFrontendComponents() {
   using LS = lSelectionMenu;
   Registry::add<LS>("lSelectionMenu")
       .method<&LS::OnClick_level>()
+      .method<&LS::OnClick_practice>()
       .method<&LS::InvokeIntersAd>()
       .method<&LS::OnClick_back>()
       .method<&LS::inActiveLvlSelection>()

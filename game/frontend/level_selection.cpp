@@ -20,6 +20,7 @@
 #include "game/frontend/frontend_state.h"
 #include "game/frontend/look.h"
 #include "game/frontend/menu_manager.h"
+#include "game/play/game_controller.h"
 #include "game/play/run_clock.h"
 
 namespace rf::game {
@@ -223,6 +224,13 @@ void lSelectionMenu::OnClick_level(int levelNo) {
   invoke<&lSelectionMenu::InvokeIntersAd>(1);
   playClickSound();
   settings().setInt(keys::Levels, levelNo);
+  GameController::levelTemplateOverride.clear();
+  MenuManager::OpenMenu(Menu::LOADING, &object());
+}
+
+void lSelectionMenu::OnClick_practice() {
+  playClickSound();
+  GameController::levelTemplateOverride = GameController::kPracticeTemplate;
   MenuManager::OpenMenu(Menu::LOADING, &object());
 }
 

@@ -36,6 +36,9 @@ class lSelectionMenu : public Component {
   // Level buttons pass the level's 0-based index: the interstitial in 1 s,
   // the click, "Levels" stored, and the loading panel.
   void OnClick_level(int levelNo);
+  // The Practice button: the practice track as a free ride (no level's
+  // objectives, nothing stored), through the same loading panel.
+  void OnClick_practice();
   void InvokeIntersAd();
   // Back button: click, then the main panel (OpenMenu clicks once more).
   void OnClick_back();

@@ -2,6 +2,8 @@
 // delayed calls that open the win and fail panels.
 #include "game/play/crashbike.h"
 
+#include <vector>
+
 #include "engine/audio/audio.h"
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
@@ -100,6 +102,26 @@ void Crashbike::FailedTextShow() {
   CrashBike();
 }
 
+void Crashbike::stayInTheWorld(Moto_Controller& m) {
+  // The rider has let go: no throttle, lean or jump drives the riderless
+  // bike on (a held throttle would carry it to the end of the level), and
+  // its wheels lock so it slides to a stop.
+  m.accelerate = m.jump = m.left = m.right = false;
+  m.brake = true;
+  // The crash frees every turn, so the bike and the rider tumble, but keeps
+  // the bodies in the riding plane: the floor is only 6 m wide, and a body
+  // that slid off its side would fall for ever.
+  auto keepInPlane = [](Rigidbody* rb) {
+    if (rb) rb->setConstraints(RigidbodyConstraints::FreezePositionZ);
+  };
+  for (Rigidbody* rb : {m.body, m.rearWheel, m.frontWheel, m.rearFork, m.frontFork}) keepInPlane(rb);
+  if (Object* rag = ragdollCharacter.get()) {
+    std::vector<Rigidbody*> parts;
+    rag->getAllInChildren(parts, true);
+    for (Rigidbody* rb : parts) keepInPlane(rb);
+  }
+}
+
 void Crashbike::CrashBike() {
   if (GameController::islevelfinish) return;
   // Every crash stops the countdown, a mine's included.
@@ -126,6 +148,7 @@ void Crashbike::CrashBike() {
     m->RigidBodyConstraintsNone();
     if (BikeEffects* fx = m->effects.get(); fx && m->body)
       fx->crash(object().position(), m->body->velocity());
+    stayInTheWorld(*m);
   }
   if (CameraShake* cs = _cs.get()) cs->shakeDuration = 1;
   GameController::islevelfinish = true;

@@ -65,7 +65,7 @@ void GameController::awake() {
   Time::setTimeScale(1);
   MyInitialization();
   const int lvl = levels();
-  if (lvl == 0 && st.getString(keys::Continue) == "No") {
+  if (lvl == 0 && !freeRide() && st.getString(keys::Continue) == "No") {
     show(ButonHolderRight, false);
     show(ButonHolderLeft, false);
   }
@@ -77,7 +77,7 @@ void GameController::awake() {
   instance = this;
   if (auto& sky = SkyboxIndex[lvl >= 30 ? 1 : 0]) render::setSkybox(sky);
   if (!st.hasKey(keys::BikeIndex)) st.setInt(keys::BikeIndex, 0);
-  if (lvl == 0 && CheckPoint::checkpointcount == 0) show(tutorialPanel, true);
+  if (lvl == 0 && !freeRide() && CheckPoint::checkpointcount == 0) show(tutorialPanel, true);
   islevelfinish = false;
   levelCompleted = false;
 }
@@ -132,12 +132,12 @@ void GameController::start() {
   }
   // 4. to 12.
   if (!Moto_ControllerInstance) Moto_ControllerInstance = Engine::get().findObjectOfType<Moto_Controller>();
-  if (Level_no) Level_no->setText("LEVEL  " + std::to_string(levels() + 1));
+  if (Level_no) Level_no->setText(freeRide() ? "PRACTICE" : "LEVEL  " + std::to_string(levels() + 1));
   HideLevelText("");
   SkipCamera();
   if (totalCoinsText) totalCoinsText->setText(std::to_string(st.getInt(keys::Score)));
   st.setString(keys::Continue, "No");
-  flipFunction(levels() + 1);
+  flipFunction(freeRide() ? 0 : levels() + 1);
   if (st.getInt(keys::CustomAds) == 0)
     for (Object* o : CustomAds) show(o, false);
   Bike = Engine::get().find("Ready_Trials_Bike0(Clone)");
@@ -159,9 +159,10 @@ void GameController::SkipCamera() {
 
 void GameController::levelTaskInstructions() {
   const int lvl = levels();
-  if (lvl == 0 || !InstructionsPanel) return;
+  if (!InstructionsPanel || (lvl == 0 && !freeRide())) return;
   InstructionsPanel->setActive(true);
-  show(InstructionsPanel->child(lvl + 1), true);
+  // A free ride's page follows the thirty levels' pages.
+  show(InstructionsPanel->child(freeRide() ? 31 : lvl + 1), true);
 }
 
 void GameController::tutorialFunctin(int step) {
@@ -463,8 +464,15 @@ void GameController::coinsSystem(int Length) {
 }
 
 void GameController::flipFunction(int lvl) {
-  if (lvl < 1 || lvl > 30) return;
   Settings& st = settings();
+  if (freeRide()) {  // no flips asked for
+    st.setInt(keys::BackFlipRequired, 0);
+    st.setInt(keys::FrontFlipRequired, 0);
+    show(FrontFImage, false);
+    show(BackFImage, false);
+    return;
+  }
+  if (lvl < 1 || lvl > 30) return;
   const bool front = st.getInt(keys::FrontFlipCount) >= 1, back = st.getInt(keys::BackFlipCount) >= 1;
   switch (flipGroupOf(lvl)) {
     case FlipGroup::FrontOnly:
@@ -532,7 +540,7 @@ Routine GameController::FailedPanelDisplayWait(float time) {
   show(Continue_Restart_Menu, offer);
   show(Restart_Menu, !offer);
   const int lvl = levels();
-  if (lvl + 1 < st.getInt(keys::LevelsUnlocked) || lvl == 29)
+  if (lvl + 1 < st.getInt(keys::LevelsUnlocked) || lvl == 29 || freeRide())
     for (Button* b : SkipLevelbtn)
       if (b && b->enabled()) b->setInteractable(false);
   show(PausePanel, false);  // a pause menu opened meanwhile gives way to the result

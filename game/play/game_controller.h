@@ -33,6 +33,13 @@ class GameController : public Component {
   // A level template under content/Levels/ to play instead of "Level_" +
   // "Levels" (the --level NAME option); empty: the stored level index.
   static inline std::string levelTemplateOverride;
+  // The level template the practice track is played from.
+  static constexpr const char* kPracticeTemplate = "Practice";
+  // The practice track is a free ride: no tutorial, no objectives, no
+  // countdown, no coins for flips, no best time, nothing unlocked or skipped,
+  // whatever "Levels" holds. (Another template played by name, the props
+  // level, keeps the stored level's objectives.)
+  static bool freeRide() { return levelTemplateOverride == kPracticeTemplate; }
 
   Object* PreGamePlay = nullptr;
   Object* BikeEngine = nullptr;
@@ -54,6 +61,7 @@ class GameController : public Component {
   Text* scoreText = nullptr;
   Text* TaskFailedText = nullptr;
   Text* FlipSuccessText = nullptr;
+  Text* RotationText = nullptr;  // how far the bike has turned in the air (the bike writes it)
   Object* loadingPanel = nullptr;
   Text* totalCoinsText = nullptr;
   Object* InstructionsPanel = nullptr;

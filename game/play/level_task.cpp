@@ -30,6 +30,13 @@ void LevelTask::load(FieldReader& r) {
 
 void LevelTask::CustomStart() {
   Settings& st = settings();
+  if (GameController::freeRide()) {  // no objectives, no countdown
+    TimerUITrueFalse(false);
+    st.setInt(keys::FrontFlipRequired, 0);
+    st.setInt(keys::BackFlipRequired, 0);
+    st.setInt(keys::LevelsTime, 0);
+    return;
+  }
   if (const Objective* o = objectiveOf(LevelNo)) {
     if (o->coins > 0) {
       NoOfCoins = o->coins;

@@ -94,11 +94,11 @@ void clearOfBanner(Object* dialog) {
 // One line about the track of each level number 1..30.
 const char* hintOf(int level) {
   static const char* const kHints[30] = {
-      "Coins line the first straight.", "Keep the throttle open.",      "Lean forward off the tower.",
-      "A coin waits atop the mesa.",    "Lean back off the dock.",      "Ride over the switch first.",
-      "Coins on the dune and hollow.",  "Flip off both dune kickers.",  "Fly over the mines flat out.",
-      "Re-press after speed strips.",   "Keep moving past pinwheels.",  "Brake before the big rollers.",
-      "Three coins crest the table.",   "Roll slowly onto the switch.", "Flip before the ponds.",
+      "Coins line the first straight.", "Brake at each gated kicker.",  "Lean forward off the tower.",
+      "Jump at the lip to the deck.",   "Lean back off the dock.",      "Flip both, brake for the gate.",
+      "Coast and lean back at kerbs.",  "Flip both, jump to the deck.", "Back flip, brake for the gate.",
+      "Kerb, then brake for the gate.", "Flip, hop to deck, brake.",    "Kerb, hop to the deck, brake.",
+      "Back flip, then hop to deck.",   "Flip, hop to deck, brake.",    "Flip both, brake for the gate.",
       "Big kickers: lean early.",       "Never jump short of a pit.",   "Speed strips save seconds.",
       "Dominoes fall as you pass.",     "Jump the pits flat out.",      "Mines wait after the kicker.",
       "The deck kicker fits a double.", "The switch is in the hollow.", "A checkpoint tops the mesa.",
@@ -295,6 +295,12 @@ void buildHud(Object* play, GameController* gc, LevelTask* lt) {
   gc->FlipSuccessText->fontStyle = FontStyle::Bold;
   gc->FlipSuccessText->outlineWidth = 5;
   gc->FlipSuccessText->object().setActive(false);
+  // The rotation indicator: while airborne, how far the bike has turned,
+  // under the minimap at the top centre.
+  gc->RotationText = makeText(play, "RotationText", "", kTop, {0, -150}, {300, 70}, 52);
+  gc->RotationText->fontStyle = FontStyle::Bold;
+  gc->RotationText->outlineWidth = 3;
+  gc->RotationText->object().setActive(false);
 }
 
 // The minimap: a bar with the bike marker moving along it.
@@ -429,8 +435,9 @@ void buildDialogs(Object* canvas, GameController* gc) {
 }
 
 // The level instructions: child 0 is the frame with the OK button and the
-// medal times, child k + 1 the page of level index k. The page's block of
-// lines ends well above the medal row, and the row above OK, on every screen.
+// medal times, child k + 1 the page of level index k, child 31 the page of a
+// free ride. The page's block of lines ends well above the medal row, and the
+// row above OK, on every screen.
 void buildInstructions(Object* canvas, GameController* gc) {
   Object* instr = makeStretch(canvas, "InstructionsPanel");
   instr->add<Image>()->setColor(kPanelDim);
@@ -459,6 +466,12 @@ void buildInstructions(Object* canvas, GameController* gc) {
     page->lineSpacing = 1.05f;
     page->object().setActive(false);
   }
+  Text* practice = makeText(instr, "InstructionsPractice",
+                            "Practice: ride freely, no objectives and no clock. Try a wheelie, a hop, the "
+                            "kickers, the slopes, the step, the gap and the low beam.",
+                            kCenter, {0, 88}, {640, 310}, 30);
+  practice->lineSpacing = 1.05f;
+  practice->object().setActive(false);
   instr->setActive(false);
   gc->InstructionsPanel = instr;
 }

@@ -240,6 +240,9 @@ Object* buildLevelSelection(Object* canvas, std::vector<Object*>& locks) {
   bigTitle(panel, "SELECT LEVEL", 150, 56);
   button(panel, "LevelSelectionBackButton", "Back", {0, 1}, {100, -150}, {160, 64}, kGrey, panel,
          "lSelectionMenu", "OnClick_back");
+  // The practice track, open from the start: a free ride over one of each thing to learn.
+  button(panel, "PracticeButton", "Practice", {1, 1}, {-130, -150}, {220, 64}, kGreen, panel,
+         "lSelectionMenu", "OnClick_practice");
 
   Text* hint = body(panel, "LockedHint", "", kCenter, {0, -215}, {900, 40}, 28);
   hint->object().setActive(false);

@@ -24,7 +24,7 @@ import re
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from track import Course, Level, dump  # noqa: E402
+from track import Course, Level, dump, fmt, vec  # noqa: E402
 
 TOP = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
 
@@ -50,6 +50,8 @@ WORLD_OF = {
     25: "snow", 26: "dusk", 27: "snow", 28: "snow", 29: "dusk",
     "Practice": "hills",
 }
+
+
 
 
 def world(L):
@@ -131,6 +133,99 @@ def rocks(L, x0, x1, seed=1, material="Rock"):
 
 
 
+# ------------------------------------------------- elements (levels 1-15) --
+# Track elements that ask for one control each. Each checks what it can of
+# its own shape, so a level cannot ask for more than the bike can do.
+
+GATE_CLEARANCE = (2.8, 3.6)  # a gate's doorway: clear of the rider riding, not of a bike in the air
+GATE_FROM_LIP = (9.0, 16.0)  # a slow bike lands short of it, a fast one still flies at its height
+KERB_HEIGHT = (0.3, 0.4)  # a step the front wheel must be lifted over (the wheel's radius is 0.35)
+GAP_WIDTH = (2.5, 3.5)  # a mined trench: a rolled wheel dips onto its mines, a hop at speed clears it
+TRENCH_DEPTH = 0.45  # deep enough for the mines, shallow enough that a rolled wheel dips onto them
+
+
+def gate(L, x, clearance=3.0, top=7.0, name="Gate"):
+    """A red wall across the track from x to x + 2 with a doorway under it,
+    `clearance` high: the bike rides through on the ground, a bike in the air
+    hits it. Its posts stand off the riding plane and are drawn only."""
+    lo, hi = GATE_CLEARANCE
+    if not lo <= clearance <= hi:
+        raise LevelError(f"Level_{L.index} ({L.title}): a gate at x = {x:g} with a doorway {clearance:g} m high, "
+                         f"not {lo:g} to {hi:g} m")
+    L.box(x, x + 2, top, material="Hazard", bottom=clearance, name=name,
+          comment=f"A wall with a doorway {fmt(clearance)} m high under it: ride through on the ground.")
+    for z in (-2.7, 2.7):
+        L.add({"name": L.name(f"{name}Post"), "position": vec(x + 1, clearance / 2, z),
+               "scale": vec(0.3, clearance, 0.3),
+               "components": [{"type": "MeshRenderer", "mesh": "Box", "material": "Metal"}]})
+
+
+def gated_kicker(L, x, height=2.0, lip=25.0, gate_at=14.5, material="Wood"):
+    """A kicker with a gate `gate_at` past its lip: met flat out, the bike
+    flies into the wall; braked before the kicker it lands short of the gate
+    and rides through. Returns the x past the gate."""
+    lo, hi = GATE_FROM_LIP
+    if not lo <= gate_at <= hi:
+        raise LevelError(f"Level_{L.index} ({L.title}): a gate {gate_at:g} m past its kicker's lip, "
+                         f"not {lo:g} to {hi:g} m")
+    lip_x = L.kicker(x, height, lip, material=material)
+    gate(L, lip_x + gate_at)
+    return lip_x + gate_at + 2
+
+
+def gap(L, x, width=2.5):
+    """A shallow trench from x, `width` across, its floor set with mines: a
+    wheel rolled across it dips onto them; a hop just before its edge carries
+    both wheels over. Returns the x of its far edge."""
+    lo, hi = GAP_WIDTH
+    if not lo <= width <= hi:
+        raise LevelError(f"Level_{L.index} ({L.title}): a trench of {width:g} m at x = {x:g}, not {lo:g} to {hi:g} m")
+    L.pit(x, x + width, TRENCH_DEPTH)
+    # one mine a metre and a half at most, none nearer an edge than 0.5 m
+    n = max(2, math.ceil((width - 1.0) / 1.0) + 1)
+    step = (width - 1.0) / (n - 1)
+    L.mine(x + 0.5, -TRENCH_DEPTH, count=n, step=step)
+    return x + width
+
+
+LEDGE_FROM_LIP = 22.0  # where a bike off the kicker flat out has come down to the deck's height
+LEDGE_HEIGHT = (0.8, 1.2)  # its face stops a bike that did not hop; a hop at the lip clears it
+
+
+def ledge_jump(L, x, deck=28.0, h=1.0, material="Wood"):
+    """A 2 m kicker and, 22 m past its lip, the sheer face of a deck `h`
+    high: flat out off the lip the bike comes down against the face; a hop
+    pressed on the last metres of the kicker carries it onto the deck, which
+    runs `deck` m and slopes down at 15 degrees. Returns the x where it ends."""
+    lo, hi = LEDGE_HEIGHT
+    if not lo <= h <= hi:
+        raise LevelError(f"Level_{L.index} ({L.title}): a ledge {h:g} m high at x = {x:g}, not {lo:g} to {hi:g} m")
+    if deck > FLAT_MAX:
+        raise LevelError(f"Level_{L.index} ({L.title}): a ledge's deck {deck:g} m long, longer than a flat stretch may be")
+    lip = L.kicker(x, 2, 25, material=material)
+    face = lip + LEDGE_FROM_LIP
+    end = face + deck + run(h, 15)
+    L.profile([(face, 0), (face, h), (face + deck, h), (end, 0)], material=material, name="Ledge",
+              comment=f"A deck {fmt(h)} m up, {fmt(LEDGE_FROM_LIP)} m past the kicker's lip: reached with a hop at the lip.")
+    return end
+
+
+def kerb(L, x, h=0.35, length=16.0, material="Hazard", name="Kerb"):
+    """A step up of `h` onto a deck `length` long and a sheer step down at
+    its end: met on two wheels the front wheel hits its face and throws the
+    rider; the front lifted over it (a short wheelie) it is climbed.
+    Returns the x of its end."""
+    lo, hi = KERB_HEIGHT
+    if not lo <= h <= hi:
+        raise LevelError(f"Level_{L.index} ({L.title}): a kerb {h:g} m high at x = {x:g}, not {lo:g} to {hi:g} m")
+    if length > FLAT_MAX:
+        raise LevelError(f"Level_{L.index} ({L.title}): a kerb {length:g} m long at x = {x:g}, "
+                         f"longer than a flat stretch may be")
+    L.box(x, x + length, h, material=material, bottom=0.0, name=name,
+          comment=f"A step up of {fmt(h)} m: lift the front wheel over it.")
+    return x + length
+
+
 LEVELS = {}
 
 
@@ -163,21 +258,21 @@ def hill(x, h, up, top, down):
     return [(x, 0), (x1, h), (x2, h), (x2 + run(h, down), 0)]
 
 
-@level(1, "Dune Dash", "Flat out over the dunes.")
+@level(1, "Dune Dash", "Brake at each gated kicker.")
 def dune_dash(L):
     L.ground(-20, 720, material="Sand")
     L.bumps(18, 3, 0.5, 10, material="Sand", name="Ripples")
     L.hill(60, 3, 12, 6, 12, material="Sand", name="Dune")
-    L.hill(105, 5, 14, 8, 14, material="Sand", name="Dune")
-    L.hill(160, 7, 16, 10, 15, material="Sand", name="Dune")
+    gated_kicker(L, 120, material="Sand")
+    L.hill(165, 5, 14, 8, 14, material="Sand", name="Dune")
     L.checkpoint(225)
     L.speed_zone(240, 12)
     L.hill(275, 10, 18, 18, 16, material="Sand", name="BigDune")
     L.bumps(375, 4, 0.6, 10, material="Sand", name="Ripples")
     L.hill(430, 5, 14, 10, 14, material="Sand", name="Dune")
     L.checkpoint(490)
-    L.kicker(505, 2, 25)
-    L.hill(545, 6, 15, 12, 15, material="Sand", name="Dune")
+    gated_kicker(L, 505, material="Sand")
+    L.hill(550, 6, 15, 12, 15, material="Sand", name="Dune")
     L.bumps(608, 3, 0.5, 10, material="Sand", name="Ripples")
     L.finish(650)
     desert(L, -10, 700, seed=3)
@@ -185,19 +280,19 @@ def dune_dash(L):
     L.spinner(470, z=12)
 
 
-@level(2, "Mirror Yard", "Front flip over the mirror.")
+@level(2, "Mirror Yard", "Lean forward off the tower.")
 def mirror_yard(L):
     L.ground(-20, 400, material="DarkGrey", mirror=(190, 230))
     L.coin(15, 1.1, count=4)
     L.bumps(35, 2, 0.4, 8, material="Metal")
     L.pipe(70)
     L.table(90, 1.2, 12, 10, 12, material="Metal")
-    L.coin(97, 2.3, count=3, step=(3, 0))
+    L.coin(112, 1.1, count=3, step=(3, 0))
     L.checkpoint(125)
     deck = 2.5
     L.profile([(135, 0), (135 + run(deck, 20), deck), (180, deck), (180, 0)], material="Metal", name="Tower",
               smooth=1.5, comment="A ramp tower: up to a deck with the kicker at its end and a sheer drop behind.")
-    L.kicker(180 - 11.196, 3, 30, base=deck)
+    L.kicker(180 - 15.388, 5, 36, base=deck)
     L.mirror(190, length=40)
     L.checkpoint(245)
     L.bumps(255, 3, 0.5, 10, material="Metal")
@@ -207,30 +302,31 @@ def mirror_yard(L):
     yard(L, -10, 380, seed=5)
 
 
-@level(3, "Domino Dunes", "Tip every domino row.")
+@level(3, "Domino Dunes", "Jump at the lip to the deck.")
 def domino_dunes(L):
     L.ground(-20, 900, material="Sand")
     L.chain(20)
-    L.bumps(35, 3, 0.5, 10, material="Sand", name="Ripples")
+    L.chain(55)
     L.coin(75, 1.1)
-    L.table(85, 3, 18, 20, 18, material="Sand")
-    L.coin(104, 4.1)
-    L.chain(135)
-    L.hill(150, 6, 15, 12, 15, material="Sand", name="Dune")
-    L.checkpoint(225)
-    L.chain(235)
-    L.hill(255, 10, 20, 40, 20, material="Rock", name="Mesa")
-    L.coin(305, 11.1)
+    ledge_jump(L, 90, material="Sand")
+    L.chain(158)
+    L.table(175, 2, 15, 20, 15, material="Sand")
+    L.chain(220)
+    L.coin(225, 2.1)
+    L.checkpoint(250)
+    L.hill(265, 10, 20, 40, 20, material="Rock", name="Mesa")
+    L.coin(315, 11.1)
     L.chain(370)
     L.bumps(385, 4, 0.6, 10, material="Sand", name="Ripples")
-    L.kicker(440, 2.5, 25)
+    L.kicker(440, 2.5, 25, material="Sand")
     L.chain(480)
     L.checkpoint(500)
     L.chain(510)
     L.hill(525, 8, 16, 20, 16, material="Sand", name="Dune")
-    L.chain(615)
-    L.table(630, 3, 20, 30, 20, material="Sand")
-    L.coin(653, 4.1)
+    L.chain(605)
+    L.table(618, 3, 20, 30, 20, material="Sand")
+    L.coin(641, 4.1)
+    L.chain(680)
     L.checkpoint(700)
     L.bumps(710, 3, 0.5, 12, material="Sand", name="Ripples")
     L.chain(755)
@@ -239,7 +335,7 @@ def domino_dunes(L):
     desert(L, -10, 880, seed=7)
 
 
-@level(4, "Fan Kicker", "Lean back off the dock kicker.")
+@level(4, "Fan Kicker", "Lean back off the dock.")
 def fan_kicker(L):
     L.ground(-20, 380, material="DarkGrey")
     L.coin(15, 1.1, count=5)
@@ -263,38 +359,43 @@ def fan_kicker(L):
     L.fan(250, z=7)
 
 
-@level(5, "Switchback", "The switch opens the wall ahead.")
+@level(5, "Switchback", "Flip both, brake for the gate.")
 def switchback(L):
     L.ground(-20, 820)
     L.bumps(20, 2, 0.4, 8)
+    deck = 2.5
+    L.profile([(60, 0), (60 + run(deck, 12), deck), (105, deck), (105, 0)], name="Tower", smooth=3,
+              comment="A tower with the front-flip kicker at its end and a sheer drop behind.")
+    L.kicker(105 - 15.388, 5, 36, base=deck)
+    L.chain(138)
+    L.bumps(155, 2, 0.4, 8)
     dock = 0.8
-    kicker_deck(L, 50, 90, dock, 15, "Dock", "A dock with the back-flip kicker at its end.")
-    L.landing(107, 3.8, 28, deck=6, name="Landing")
-    L.bumps(125, 2, 0.4, 8)
-    L.checkpoint(160)
+    kicker_deck(L, 180, 220, dock, 15, "Dock", "A dock with the back-flip kicker at its end.")
+    L.landing(237, 3.8, 28, deck=6, name="Landing")
+    L.bumps(255, 3, 0.5, 10)
+    L.checkpoint(290)
     s = run(3, 20)
-    L.profile([(170, 0), (170 + s, 3), (188, 3), (188 + s, 6), (206, 6), (206 + s, 9), (235, 9), (235 + run(9, 20), 0)],
+    L.profile([(300, 0), (300 + s, 3), (318, 3), (318 + s, 6), (336, 6), (336 + s, 9), (365, 9), (365 + run(9, 20), 0)],
               name="Steps", smooth=2, comment="Three steps up and a long way down.")
-    L.switch(285, barrier_x=300)
-    L.hill(320, 5, 16, 16, 16, name="Hill")
-    L.checkpoint(390)
-    deck = 4
-    kicker_deck(L, 400, 445, deck, 20, "Tower", "A tower with the front-flip kicker at its end.")
-    L.bumps(482, 3, 0.5, 10)
-    L.checkpoint(530)
-    L.table(545, 1.5, 15, 8, 15)
-    L.valley(580, 4, 14, 20, 14, name="Valley")
-    L.profile([(650, 0), (650 + run(6, 18), 6), (690, 6), (690, 4), (708, 4), (708, 2), (726, 2), (726, 0)],
-              name="Drops", smooth=2, comment="Up, then three drops of 2 m.")
-    L.bumps(745, 2, 0.4, 8)
+    L.switch(415, barrier_x=430)
+    L.hill(450, 5, 16, 16, 16, name="Hill")
+    L.checkpoint(520)
+    L.chain(526)
+    gated_kicker(L, 570)
+    L.chain(603)
+    L.checkpoint(630)
+    L.valley(640, 4, 14, 20, 14, name="Valley")
+    L.bumps(700, 2, 0.4, 8)
+    L.hill(725, 3, 14, 6, 14, name="Hill")
     L.finish(780)
     meadow(L, -10, 800, seed=11)
 
 
-@level(6, "Oasis Trek", "Coins wait in every hollow.")
+@level(6, "Oasis Trek", "Coast and lean back at kerbs.")
 def oasis_trek(L):
     L.ground(-20, 1100, material="Sand")
-    L.coin(20, 1.1, count=2, step=(4, 0))
+    kerb(L, 14, h=0.3, length=20)
+    L.coin(20, 1.4, count=2, step=(4, 0))
     L.hill(40, 4, 14, 10, 14, material="Sand", name="Dune")
     L.valley(100, 3, 12, 25, 12, material="Sand", name="Hollow")
     L.water(127, z=7)
@@ -307,7 +408,7 @@ def oasis_trek(L):
     L.water(396, z=7)
     L.coin(396, -2.9)
     L.checkpoint(445)
-    L.kicker(460, 2.5, 25)
+    gated_kicker(L, 460, material="Sand")
     L.bumps(505, 4, 0.6, 12, material="Sand", name="Ripples")
     L.table(570, 4, 20, 40, 20, material="Sand")
     L.coin(601, 5.1)
@@ -327,40 +428,42 @@ def oasis_trek(L):
     desert(L, -10, 1080, seed=13)
 
 
-@level(7, "Twin Dunes", "Back flip one dune, front flip the other.")
+@level(7, "Twin Dunes", "Flip both, jump to the deck.")
 def twin_dunes(L):
     L.ground(-20, 1040, material="Sand")
-    L.bumps(20, 3, 0.5, 10, material="Sand", name="Ripples")
-    L.hill(65, 3, 12, 8, 12, material="Sand", name="Dune")
-    L.table(120, 2, 15, 10, 15, material="Sand")
-    L.checkpoint(165)
+    L.bumps(20, 2, 0.4, 8, material="Sand", name="Ripples")
+    high = 2.5
+    L.profile([(60, 0), (60 + run(high, 12), high), (105, high), (105, 0)], material="Sand", name="Dune",
+              smooth=3, comment="The high dune: the front-flip kicker at the end of its top.")
+    L.kicker(105 - 15.388, 5, 36, base=high, material="Sand")
+    L.chain(138)
+    L.bumps(155, 2, 0.4, 8, material="Sand", name="Ripples")
+    L.checkpoint(185)
     low = 0.8
-    L.profile([(175, 0), (175 + run(low, 12), low), (215, low), (215, 0)], material="Sand", name="Dune", smooth=1.5,
+    L.profile([(195, 0), (195 + run(low, 12), low), (235, low), (235, 0)], material="Sand", name="Dune", smooth=1.5,
               comment="The low dune: the back-flip kicker at the end of its top.")
-    L.kicker(215 - 11.196, 3, 30, base=low)
-    L.landing(232, 3.8, 28, deck=6, material="Sand", name="Landing")
-    L.bumps(255, 3, 0.5, 10, material="Sand", name="Ripples")
-    L.checkpoint(300)
-    L.hill(310, 8, 16, 20, 16, material="Sand", name="Dune")
-    L.valley(405, 4, 14, 20, 14, material="Sand", name="Hollow")
-    L.table(475, 3, 20, 25, 20, material="Sand")
-    L.checkpoint(535)
-    L.chain(545)
-    high = 4
-    L.profile([(560, 0), (560 + run(high, 20), high), (610, high), (610, 0)], material="Sand", name="Dune",
-              smooth=1.5, comment="The high dune: the front-flip kicker at the end of its top, 7 m up.")
-    L.kicker(610 - 11.196, 3, 30, base=high)
-    L.bumps(648, 3, 0.5, 10, material="Sand", name="Ripples")
-    L.checkpoint(700)
-    L.hill(710, 10, 18, 20, 16, material="Sand", name="BigDune")
-    L.bumps(815, 4, 0.5, 12, material="Sand", name="Ripples")
-    L.hill(880, 6, 16, 15, 16, material="Sand", name="Dune")
-    L.bumps(955, 2, 0.4, 8, material="Sand", name="Ripples")
+    L.kicker(235 - 11.196, 3, 30, base=low)
+    L.landing(252, 3.8, 28, deck=6, material="Sand", name="Landing")
+    L.bumps(275, 3, 0.5, 10, material="Sand", name="Ripples")
+    L.checkpoint(315)
+    L.hill(325, 8, 16, 20, 16, material="Sand", name="Dune")
+    L.valley(415, 4, 14, 20, 14, material="Sand", name="Hollow")
+    ledge_jump(L, 500, material="Sand")
+    L.checkpoint(568)
+    L.table(576, 3, 20, 25, 20, material="Sand")
+    L.chain(620)
+    L.hill(640, 10, 18, 20, 16, material="Sand", name="BigDune")
+    L.checkpoint(740)
+    L.bumps(750, 4, 0.5, 12, material="Sand", name="Ripples")
+    L.hill(820, 6, 16, 15, 16, material="Sand", name="Dune")
+    L.bumps(900, 2, 0.4, 8, material="Sand", name="Ripples")
+    L.chain(935)
+    L.hill(950, 3, 14, 6, 14, material="Sand", name="Dune")
     L.finish(990)
     desert(L, -10, 1020, seed=17)
 
 
-@level(8, "Minefield", "Fly over every mine.")
+@level(8, "Minefield", "Back flip, brake for the gate.")
 def minefield(L):
     L.ground(-20, 470, material="DarkGrey", holes=[(297, 309, 4)])
     L.coin(15, 1.1)
@@ -369,17 +472,16 @@ def minefield(L):
     L.bumps(60, 2, 0.4, 8, material="Metal")
     L.coin(80, 1.1)
     L.checkpoint(88)
-    L.table(100, 2.5, 20, 10, 20, material="Metal")
-    L.mine(111, 2.5, count=2, step=1.6)
-    L.coin(135, 1.1)
-    L.chain(140)
-    L.checkpoint(155)
     stack = 1.2
-    L.profile([(165, 0), (165 + run(stack, 15), stack), (205, stack), (205, 0)], material="Metal", name="Stack",
+    L.profile([(100, 0), (100 + run(stack, 15), stack), (140, stack), (140, 0)], material="Metal", name="Stack",
               smooth=1.5, comment="A stack with the back-flip kicker at its end.")
-    L.kicker(205 - 11.196, 3, 30, base=stack)
-    L.mine(214, count=6, step=2)
-    L.bumps(245, 2, 0.4, 8, material="Metal")
+    L.kicker(140 - 11.196, 3, 30, base=stack)
+    L.mine(149, count=6, step=2)
+    L.coin(185, 1.1)
+    L.chain(190)
+    L.checkpoint(205)
+    gated_kicker(L, 215)
+    L.bumps(255, 2, 0.4, 8, material="Metal")
     L.kicker(285, 2.5, 25)
     L.mine(298, -4, count=8, step=1.5)
     L.bumps(318, 2, 0.4, 8, material="Metal")
@@ -393,28 +495,31 @@ def minefield(L):
     yard(L, -10, 450, seed=19)
 
 
-@level(9, "Pipeline", "Pipe after pipe: stay low.")
+@level(9, "Pipeline", "Kerb, then brake for the gate.")
 def pipeline(L):
     L.ground(-20, 1050)
-    L.pipe(20)
-    L.bumps(45, 2, 0.5, 10)
-    L.pipe(100)
-    L.profile([(130, 0), (130 + run(5, 18), 5), (250, 5), (250 + run(5, 16), 0)], name="Deck", smooth=2,
+    kerb(L, 14, h=0.3, length=20)
+    L.pipe(45)
+    L.bumps(65, 2, 0.5, 10)
+    L.kicker(110, 2.5, 25)
+    L.bumps(145, 2, 0.4, 8)
+    L.pipe(170)
+    L.profile([(195, 0), (195 + run(5, 18), 5), (300, 5), (300 + run(5, 16), 0)], name="Deck", smooth=2,
               comment="A raised deck carrying two pipes.")
-    L.pipe(165, 5)
-    L.pipe(205, 5)
-    L.checkpoint(285)
-    L.pipe(300)
-    L.hill(330, 8, 18, 20, 16, name="Hill")
-    L.pipe(432)
-    L.kicker(455, 2.5, 25)
-    L.checkpoint(495)
-    L.bumps(500, 4, 0.6, 12)
-    L.pipe(575)
-    L.profile([(610, 0), (610 + run(5, 18), 5), (740, 5), (740 + run(5, 16), 0)], name="Deck", smooth=2,
+    L.pipe(225, 5)
+    L.pipe(265, 5)
+    L.checkpoint(330)
+    L.pipe(340)
+    L.hill(365, 8, 18, 20, 16, name="Hill")
+    gated_kicker(L, 478)
+    L.pipe(512)
+    L.checkpoint(530)
+    L.bumps(540, 4, 0.6, 12)
+    L.pipe(596)
+    L.profile([(615, 0), (615 + run(5, 18), 5), (745, 5), (745 + run(5, 16), 0)], name="Deck", smooth=2,
               comment="A raised deck carrying two pipes.")
-    L.pipe(650, 5)
-    L.pipe(695, 5)
+    L.pipe(655, 5)
+    L.pipe(700, 5)
     L.checkpoint(775)
     L.pipe(790)
     L.bumps(815, 3, 0.5, 10)
@@ -425,23 +530,27 @@ def pipeline(L):
     L.blimp(60, y=5.5, z=20)
 
 
-@level(10, "Pinwheel Park", "Pinwheels line the park.")
+@level(10, "Pinwheel Park", "Flip, hop to deck, brake.")
 def pinwheel_park(L):
     L.ground(-20, 1000)
     L.coin(20, 1.1, count=2, step=(3, 0))
-    L.bumps(35, 3, 0.5, 10)
-    L.hill(80, 4, 15, 15, 15, name="Hill")
-    L.coin(102, 5.1)
-    L.checkpoint(140)
-    L.chain(150)
-    L.table(170, 2, 15, 10, 15)
-    L.hill(215, 12, 20, 30, 20, name="Hill")
-    L.coin(263, 13.1)
-    L.checkpoint(330)
-    L.bumps(340, 3, 0.5, 12)
-    high = 4
-    kicker_deck(L, 395, 440, high, 20, "Tower", "A tower with the front-flip kicker at its end, 7 m up.")
-    L.bumps(478, 3, 0.5, 10)
+    L.bumps(35, 2, 0.4, 8)
+    high = 2.5
+    L.profile([(60, 0), (60 + run(high, 12), high), (105, high), (105, 0)], name="Tower", smooth=3,
+              comment="A tower with the front-flip kicker at its end and a sheer drop behind.")
+    L.kicker(105 - 15.388, 5, 36, base=high)
+    L.chain(138)
+    L.coin(150, 1.1, count=2, step=(3, 0))
+    L.bumps(160, 2, 0.4, 8)
+    L.checkpoint(190)
+    ledge_jump(L, 205)
+    L.coin(275, 1.1)
+    L.hill(285, 12, 20, 30, 20, name="Hill")
+    L.coin(333, 13.1)
+    L.checkpoint(395)
+    L.bumps(405, 3, 0.5, 12)
+    gated_kicker(L, 460)
+    L.chain(500)
     L.checkpoint(525)
     L.hill(540, 7, 18, 24, 18, name="Hill")
     L.coin(573, 8.1)
@@ -458,25 +567,26 @@ def pinwheel_park(L):
         L.spinner(x, z=6 + (x % 5))
 
 
-@level(11, "Ridge Run", "Ride the ridges' teeth.")
+@level(11, "Ridge Run", "Kerb, hop to the deck, brake.")
 def ridge_run(L):
     L.ground(-20, 960, material="Rock")
-    L.coin(15, 1.1)
-    L.table(25, 2, 15, 15, 15, material="Rock")
+    kerb(L, 14, h=0.3, length=20)
+    L.coin(20, 1.4)
+    L.table(45, 2, 15, 15, 15, material="Rock")
     L.bumps(85, 4, 0.6, 12, material="Rock")
     L.checkpoint(140)
-    L.bumps(150, 3, 0.5, 12, material="Rock")
-    L.coin(195, 1.1)
-    L.profile([(210, 0), (235, 9), (252, 13), (275, 6), (290, 10), (320, 0)], material="Rock", name="Ridge", smooth=2.5,
+    ledge_jump(L, 155)
+    L.coin(200, 2.1)
+    L.profile([(230, 0), (255, 9), (272, 13), (295, 6), (310, 10), (340, 0)], material="Rock", name="Ridge", smooth=2.5,
               comment="A jagged ridge.")
-    L.coin(252, 14.1)
-    L.bumps(335, 3, 0.5, 10, material="Rock")
-    L.checkpoint(380)
-    L.kicker(395, 2.5, 25)
-    L.coin(435, 1.1)
-    L.hill(445, 6, 18, 10, 18, material="Rock", name="Tooth")
-    L.checkpoint(510)
-    L.bumps(520, 5, 0.5, 12, material="Rock")
+    L.coin(272, 14.1)
+    L.bumps(350, 3, 0.5, 10, material="Rock")
+    L.checkpoint(390)
+    gated_kicker(L, 405)
+    L.coin(440, 1.1)
+    L.hill(470, 6, 18, 10, 18, material="Rock", name="Tooth")
+    L.checkpoint(525)
+    L.bumps(535, 5, 0.5, 12, material="Rock")
     L.profile([(600, 0), (625, 9), (640, 12), (665, 5), (685, 8), (710, 0)], material="Rock", name="Ridge", smooth=2.5,
               comment="A jagged ridge.")
     L.coin(730, 1.1)
@@ -489,48 +599,51 @@ def ridge_run(L):
     L.spinner(90, z=10)
 
 
-@level(12, "Ball Pit", "Back flip between the ball pits.")
+@level(12, "Ball Pit", "Back flip, then hop to deck.")
 def ball_pit(L):
     L.ground(-20, 380)
     L.coin(15, 1.1, count=4)
     L.ball_pit(30, z=7)
     L.bumps(30, 2, 0.4, 8)
-    L.table(60, 1.5, 15, 10, 15)
-    L.coin(67, 2.6, count=3)
-    L.checkpoint(95)
+    L.coin(52, 1.1, count=3)
+    L.checkpoint(65)
     dock = 0.8
-    kicker_deck(L, 105, 145, dock, 15, "Dock", "A dock with the back-flip kicker at its end.")
-    L.landing(162, 3.8, 28, deck=6, name="Landing")
-    L.ball_pit(150, z=8)
-    L.bumps(185, 3, 0.5, 10)
-    L.checkpoint(230)
-    L.coin(240, 1.1, count=3)
-    L.hill(255, 3, 14, 8, 14, name="Hill")
+    kicker_deck(L, 75, 115, dock, 15, "Dock", "A dock with the back-flip kicker at its end.")
+    L.landing(132, 3.8, 28, deck=6, name="Landing")
+    L.ball_pit(120, z=8)
+    L.bumps(150, 2, 0.4, 8)
+    L.checkpoint(175)
+    ledge_jump(L, 185)
+    L.coin(225, 2.1, count=3)
+    L.hill(260, 3, 14, 8, 14, name="Hill")
     L.ball_pit(270, z=9)
-    L.bumps(300, 2, 0.4, 8)
-    L.coin(322, 1.1, count=2, step=(3, 0))
+    L.coin(300, 1.1, count=2, step=(3, 0))
+    L.bumps(310, 2, 0.4, 8)
     L.finish(340)
     meadow(L, -10, 370, seed=37)
 
 
-@level(13, "Switch Valley", "The switch lies in the valley.")
+@level(13, "Switch Valley", "Flip, hop to deck, brake.")
 def switch_valley(L):
     L.ground(-20, 980)
-    L.table(30, 2, 15, 15, 15)
-    L.bumps(75, 3, 0.5, 10)
-    L.checkpoint(120)
-    L.hill(130, 6, 16, 12, 16, name="Hill")
-    L.dip([(200, 0), (200 + run(6, 12), -6), (260, -6), (260 + run(6, 15), 0)], name="Valley",
+    L.bumps(20, 2, 0.4, 8)
+    high = 2.5
+    L.profile([(60, 0), (60 + run(high, 12), high), (105, high), (105, 0)], name="Tower", smooth=3,
+              comment="A tower with the front-flip kicker at its end and a sheer drop behind.")
+    L.kicker(105 - 15.388, 5, 36, base=high)
+    L.chain(138)
+    L.bumps(155, 2, 0.4, 8)
+    L.checkpoint(185)
+    L.hill(195, 6, 16, 12, 16, name="Hill")
+    L.dip([(265, 0), (265 + run(6, 12), -6), (325, -6), (325 + run(6, 15), 0)], name="Valley",
           comment="The valley: a long gentle way down to the switch on its floor, and the barrier after it.")
-    L.switch(236, -6, barrier_x=251, barrier_y=-6)
-    L.checkpoint(300)
-    L.table(310, 3, 20, 25, 20)
-    L.hill(370, 10, 20, 20, 18, name="Hill")
-    L.checkpoint(465)
-    L.bumps(475, 3, 0.5, 10)
-    high = 4
-    kicker_deck(L, 512, 555, high, 20, "Tower", "A tower with the front-flip kicker at its end, 7 m up.")
-    L.bumps(593, 3, 0.5, 10)
+    L.switch(301, -6, barrier_x=316, barrier_y=-6)
+    L.checkpoint(360)
+    ledge_jump(L, 375)
+    L.hill(450, 10, 20, 20, 18, name="Hill")
+    L.checkpoint(540)
+    L.bumps(550, 3, 0.5, 10)
+    gated_kicker(L, 600)
     L.checkpoint(640)
     L.valley(650, 5, 15, 25, 15, name="Valley")
     L.hill(728, 8, 18, 20, 16, name="Hill")
@@ -542,36 +655,40 @@ def switch_valley(L):
     L.fan(490, z=7)
 
 
-@level(14, "Water Works", "Flip between the ponds.")
+@level(14, "Water Works", "Flip both, brake for the gate.")
 def water_works(L):
     L.ground(-20, 1000)
     L.coin(20, 1.1, count=3, step=(3, 0))
-    L.bumps(35, 3, 0.5, 10)
-    L.valley(80, 2.5, 10, 25, 10, name="Pond")
-    L.water(107, z=7)
-    L.coin(107, -1.4)
-    L.checkpoint(150)
+    L.bumps(35, 2, 0.4, 8)
+    high = 2.5
+    L.profile([(60, 0), (60 + run(high, 12), high), (105, high), (105, 0)], name="Tower", smooth=3,
+              comment="A tower with the front-flip kicker at its end and a sheer drop behind.")
+    L.kicker(105 - 15.388, 5, 36, base=high)
+    L.chain(138)
+    L.valley(160, 2.5, 10, 25, 10, name="Pond")
+    L.water(187, z=7)
+    L.coin(187, -1.4)
+    L.checkpoint(225)
     dock = 0.8
-    kicker_deck(L, 160, 200, dock, 6, "Dock", "A dock with the back-flip kicker at its end.")
-    L.landing(217, 3.8, 28, deck=6, name="Landing")
-    L.bumps(240, 3, 0.5, 10)
-    L.checkpoint(285)
-    L.table(295, 2, 15, 15, 15)
-    L.coin(310, 3.1)
-    L.valley(345, 3, 12, 25, 12, name="Pond")
-    L.water(372, z=7)
-    L.buoy(378, z=4.5)
-    L.hill(415, 8, 18, 20, 16, name="Hill")
-    L.checkpoint(505)
-    L.bumps(515, 3, 0.5, 10)
-    high = 4
-    kicker_deck(L, 560, 605, high, 20, "Tower", "A tower with the front-flip kicker at its end, 7 m up.")
-    L.bumps(643, 3, 0.5, 10)
-    L.checkpoint(690)
-    L.valley(700, 4, 14, 25, 14, name="Pond")
-    L.water(728, z=7)
-    L.coin(728, -2.9)
-    L.table(775, 3, 20, 20, 20)
+    kicker_deck(L, 235, 275, dock, 6, "Dock", "A dock with the back-flip kicker at its end.")
+    L.landing(292, 3.8, 28, deck=6, name="Landing")
+    L.bumps(315, 3, 0.5, 10)
+    L.checkpoint(355)
+    L.table(365, 2, 15, 15, 15)
+    L.coin(380, 3.1)
+    L.valley(410, 3, 12, 25, 12, name="Pond")
+    L.water(437, z=7)
+    L.buoy(443, z=4.5)
+    L.checkpoint(475)
+    L.bumps(485, 3, 0.5, 10)
+    gated_kicker(L, 535)
+    L.chain(575)
+    L.checkpoint(600)
+    L.hill(615, 8, 18, 20, 16, name="Hill")
+    L.valley(710, 4, 14, 25, 14, name="Pond")
+    L.water(738, z=7)
+    L.coin(738, -2.9)
+    L.table(780, 3, 20, 20, 20)
     L.hill(830, 6, 16, 20, 16, name="Hill")
     L.bumps(900, 3, 0.5, 10)
     L.coin(940, 1.1)
@@ -1104,6 +1221,72 @@ class LevelError(Exception):
     """A level description that breaks a rule; the message names the level."""
 
 
+# --------------------------------------------------------------- practice --
+
+PRACTICE_TITLE = "Practice"
+PRACTICE_FLAT = 240.0  # flat ground from the start: a coast from top speed for 10 s fits on it
+
+
+def practice(L):
+    """The practice track: a free ride over one of each thing a rider
+    learns, far enough apart to stop between them. No checkpoints, no finish:
+    the ride ends at the wall. Returns the x of the kicker's lip."""
+    L.ground(-20, 800, material="Ground")
+    # Level 1's first kicker (6 m, a 36 degree lip) at the end of the flat,
+    # met at top speed as there; its landing is flat ground, about 35 m past
+    # the lip at top speed. The flip sweep leans off these two.
+    lip = L.kicker(PRACTICE_FLAT, 6, 36)
+    # Its second kicker (4 m, a 34 degree lip) past the first one's landing,
+    # met at top speed again.
+    lip2 = L.kicker(lip + 75, 4, 34)
+    x = lip2 + 90
+    for deg in (25, 30, 36):
+        # A climb of 3 m at `deg` degrees, rounded only at its foot and crest,
+        # then a gentle way down and 25 m of flat to stop on before the next.
+        L.hill(x, 3, deg, 6, 12, material="Track", name=f"Slope{deg}", smooth=0.6)
+        x += run(3, deg) + 6 + run(3, 12) + 25
+    L.box(x, x + 25, 0.3, material="Track", bottom=0.0, name="Step",
+          comment="A step up of 0.3 m (nearly the wheel's radius) and down again 25 m on.")
+    x += 55
+    L.pit(x, x + 1.4, 1.5)
+    x += 35
+    L.box(x, x + 1.5, 2.9, material="Hazard", bottom=2.55, name="LowBeam",
+          comment="A low beam to ride under: 2.55 m up, clear of the rider sitting, hit by a hop or a wheelie.")
+    for z in (-2.7, 2.7):
+        L.add({"name": L.name("BeamPost"), "position": vec(x + 0.75, 1.275, z), "scale": vec(0.3, 2.55, 0.3),
+               "components": [{"type": "MeshRenderer", "mesh": "Box", "material": "Metal"}]})
+    meadow(L, -10, 780, seed=5)
+    return lip
+
+
+def build_practice():
+    L = Level(PRACTICE_TITLE, PRACTICE_TITLE, "")
+    practice(L)
+    L.comment = ("The practice track: a free ride with no objectives. From the start "
+                 f"{PRACTICE_FLAT:g} m of flat ground, the first level's two kickers (6 and 4 m), slopes of 25, 30 and 36 degrees, "
+                 "a 0.3 m step, a gap to hop and a low beam to ride under.")
+    node = L.json()
+    node = {"name": PRACTICE_TITLE, "comment": node["comment"], "theme": WORLD_OF["Practice"],
+            **{k: v for k, v in node.items() if k not in ("name", "comment")}}
+    check_practice(L, node)
+    return L, node
+
+
+def check_practice(L, node):
+    """The rules the practice track keeps: flat from the start, walls at both
+    ends, nothing hanging below the floor."""
+    track = node["children"][0]
+    ground = Surface(track)
+    for k in range(int(PRACTICE_FLAT / 0.25) + 5):
+        x = -1 + k * 0.25
+        y = ground.top(x)
+        if x <= PRACTICE_FLAT and (y is None or abs(y) > 1e-3):
+            raise LevelError(f"Practice: the ground's top at x = {x:g} is {y}, not 0")
+    for name in ("StartWall", "EndWall"):
+        if not any(n.get("name", "").startswith(name) for n in track["children"]):
+            raise LevelError(f"Practice: no {name}")
+
+
 RULES_CPP = os.path.join(TOP, "game", "play", "rules.cpp")
 
 
@@ -1446,12 +1629,20 @@ def main(argv):
         out = argv[1]
         argv = argv[2:]
         os.makedirs(out, exist_ok=True)
-    wanted = [int(a) for a in argv] or sorted(LEVELS)
+    wanted = [int(a) for a in argv if a != "Practice"] or sorted(LEVELS)
     if not argv:
         check_hand_made()
     for index in wanted:
         if index not in LEVELS:
             raise SystemExit(f"build_levels.py: no level index {index}")
+    if not argv or argv == ["Practice"]:
+        L, node = build_practice()
+        with open(os.path.join(out, "Practice.json"), "w") as f:
+            f.write(dump(node))
+        print(f"Practice: the kickers' lips at x = {', '.join(f'{k:.2f}' for k in L.kickers)}, "
+              f"the wall at x = {L.base['x1']:g}")
+        if argv:
+            return
     for index in wanted:
         L, node = build(index)
         with open(os.path.join(out, f"Level_{index}.json"), "w") as f:
