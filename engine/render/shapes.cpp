@@ -198,7 +198,7 @@ void ShapeBuilder::tyre(Vec3 centre, Vec3 axis, float outer, float halfWidth, fl
   Vec3 u, v;
   perpendiculars(t, u, v);
   knobs = std::max(4, knobs);
-  const int perKnob = 4, around = knobs * perKnob, section = 12;
+  const int perKnob = 4, around = knobs * perKnob, section = 10;
   const float knob = std::min(0.022f, height * 0.25f);  // tread block height
   const float carcass = height - knob;
   const float seat = outer - height;  // where the tyre meets the rim

@@ -55,7 +55,7 @@ class ShapeBuilder {
   // profile reaches radius 0. Normals follow the profile's slope.
   void lathe(const std::vector<Vec2>& profile, Vec3 origin, Vec3 axis, int sides = 16);
   // An ellipsoid with semi-axes `radii` along the local axes of `rotation`.
-  void ellipsoid(Vec3 centre, Vec3 radii, Quat rotation = {}, int segments = 16, int rings = 10);
+  void ellipsoid(Vec3 centre, Vec3 radii, Quat rotation = {}, int segments = 14, int rings = 8);
   // A box with half extents `half`, turned by `rotation` about its centre;
   // flat faces.
   void box(Vec3 centre, Vec3 half, Quat rotation = {});

@@ -242,11 +242,23 @@ void MyCameraFollow::lateUpdate() {
     const Vec3 back = object().rotation() * Vec3::forward() * -1.0f;
     object().setPosition(rider + shift + kOffset + back * pull + kickOffset(Time::deltaTime()));
   }
+  // A close-up picture (a script's CloseUp) replaces the follow framing.
+  if (Object* t = target.get(); t && closeUp_ > 0) closeUpFraming(*t);
   object().drawnWith = target;  // drawn, it keeps up with the target between physics steps
   if (Camera* cam = Camera::main()) {
     const float rest = restFieldOfView(cam->aspect());
     if (cam->fieldOfView < rest) cam->fieldOfView = rest;
   }
+}
+
+void MyCameraFollow::CloseUp(float share) {
+  closeUp_ = clampf(share, 0, 1);
+}
+
+void MyCameraFollow::closeUpFraming(const Object& target) {
+  // The rider's target is at the chest: aim between it and the wheels.
+  const Vec3 aim = target.position() - Vec3{0, 0.6f, 0};
+  object().setPosition(aim - (object().rotation() * Vec3::forward()) * (kOffset.length() * closeUp_));
 }
 
 void MyCameraFollow::kick(float metres) {

@@ -68,6 +68,12 @@ class MyCameraFollow : public Component {
   // The kick's offset now, after `dt` more seconds of it.
   Vec3 kickOffset(float dt);
 
+  // For close-up pictures of the bike (a script's `call MyCameraFollow
+  // CloseUp 0.4`): the camera keeps its orientation and looks straight at
+  // the bike from `share` of its usual distance; 0 puts the usual framing
+  // back. Not used in play.
+  void CloseUp(float share);
+
  private:
   // The pull and shift that show what matters now (see above).
   void wantedFraming(const Vec3& rider, float& wantPull, Vec3& wantShift);
@@ -86,6 +92,8 @@ class MyCameraFollow : public Component {
   int framingAge_ = 0;
   bool framedInAir_ = false;
   float kickDepth_ = 0, kickTime_ = 0;
+  float closeUp_ = 0;
+  void closeUpFraming(const Object& target);
 };
 
 class CameraFollow : public Component {

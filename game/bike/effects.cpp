@@ -51,7 +51,7 @@ void BikeEffects::burst(ParticleSystem* ps, const char* kind, Vec3 at, int n, Ve
 
 int BikeEffects::dustFor(float impact) const {
   if (!(impact >= landingDust)) return 0;
-  return std::clamp(static_cast<int>(4 + impact * 3), 6, 40);
+  return std::clamp(static_cast<int>(4 + impact * 4), 8, 48);
 }
 
 float BikeEffects::kickFor(float impact) const {
@@ -59,7 +59,7 @@ float BikeEffects::kickFor(float impact) const {
   return std::clamp(0.05f + (impact - hardLanding) * 0.03f, 0.05f, 0.2f);
 }
 
-void BikeEffects::landing(const Vec3* rear, const Vec3* front, float impact) {
+void BikeEffects::landing(const Vec3* rear, const Vec3* front, float impact, Vec3 velocity) {
   const int n = dustFor(impact);
   if (n == 0) return;
   // Split between the wheels that came down; the dust starts on the ground
@@ -67,7 +67,7 @@ void BikeEffects::landing(const Vec3* rear, const Vec3* front, float impact) {
   const int wheels = (rear ? 1 : 0) + (front ? 1 : 0);
   if (wheels == 0) return;
   for (const Vec3* w : {rear, front})
-    if (w) burst(dust_, "landing dust", *w, n / wheels);
+    if (w) burst(dust_, "landing dust", *w, n / wheels, Vec3{velocity.x * 0.5f, 0, 0});
   if (float kick = kickFor(impact); kick > 0)
     if (MyCameraFollow* cam = Engine::get().findObjectOfType<MyCameraFollow>()) cam->kick(kick);
 }
@@ -93,7 +93,7 @@ void BikeEffects::rearWheel(Vec3 contact, float slip, float dt) {
   owedDust_ += (12 + 6 * std::min(over, 10.0f)) * dt;
   const int n = static_cast<int>(owedDust_);
   owedDust_ -= static_cast<float>(n);
-  if (n > 0) dust_->emitAt(contact, n, Vec3{slip * 0.4f, 0.6f, 0});
+  if (n > 0) dust_->emitAt(contact, n, Vec3{slip * 0.6f, 0.6f, 0});
 }
 
 void BikeEffects::coin(Vec3 at) {

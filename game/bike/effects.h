@@ -34,8 +34,9 @@ class BikeEffects : public Component {
   float wheelDust = 3.0f;
 
   // The wheels came down at `rear` and `front` (either may be absent:
-  // pass nullptr) with `impact` m/s of speed taken off.
-  void landing(const Vec3* rear, const Vec3* front, float impact);
+  // pass nullptr) with `impact` m/s of speed taken off, the bike moving on
+  // at `velocity`: the dust is thrown along with it for a moment.
+  void landing(const Vec3* rear, const Vec3* front, float impact, Vec3 velocity = {});
   // The rider is thrown at `at`, the bike moving at `velocity`.
   void crash(Vec3 at, Vec3 velocity);
   // A flip was counted with the bike's frame at `at`.

@@ -384,7 +384,7 @@ void Moto_Controller::landed(Vec3 rearBefore, Vec3 frontBefore, bool rearDown, b
   log::debug(line);
   const Vec3 down{0, kWheelRadius, 0};
   const Vec3 rear = rearWheel->position() - down, front = frontWheel->position() - down;
-  fx->landing(rearDown ? &rear : nullptr, frontDown ? &front : nullptr, impact);
+  fx->landing(rearDown ? &rear : nullptr, frontDown ? &front : nullptr, impact, body->velocity());
 }
 
 void Moto_Controller::carryRagdoll() {

@@ -32,7 +32,7 @@ void registerBikeComponents() {
   Registry::add<WheelRotation>("WheelRotation");
   Registry::add<SpeedTrigger>("SpeedTrigger").method<&SpeedTrigger::Accelerater>();
   Registry::add<CameraEvent>("CameraEvent").method<&CameraEvent::SkipOption>();
-  Registry::add<MyCameraFollow>("MyCameraFollow");
+  Registry::add<MyCameraFollow>("MyCameraFollow").method<&MyCameraFollow::CloseUp>();
   Registry::add<CameraFollow>("CameraFollow");
   Registry::add<CameraShake>("CameraShake");
   Registry::add<MiniMapScript>("MiniMapScript");

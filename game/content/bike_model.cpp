@@ -136,9 +136,9 @@ std::shared_ptr<Mesh> black() {
   b.ellipsoid({0.78f, 2.62f, 0}, {0.17f, 0.13f, 0.09f});  // crankcase
   const Vec3 c0{0.84f, 2.66f, 0}, c1{0.99f, 2.88f, 0};
   b.tube({c0, c1}, 0.06f, 12);  // cylinder
-  for (int i = 0; i < 6; ++i) {
-    const float t = 0.2f + 0.13f * static_cast<float>(i);
-    b.ring(c0 + (c1 - c0) * t, c1 - c0, 0.05f, 0.085f, 0.006f, 16);
+  for (int i = 0; i < 5; ++i) {
+    const float t = 0.2f + 0.16f * static_cast<float>(i);
+    b.ring(c0 + (c1 - c0) * t, c1 - c0, 0.05f, 0.085f, 0.006f, 12);
   }
   b.ellipsoid({1.0f, 2.9f, 0}, {0.06f, 0.05f, 0.07f});  // cylinder head
   for (float s : {0.42f, 0.66f})
@@ -211,7 +211,7 @@ std::shared_ptr<Mesh> chain() {
 
 std::shared_ptr<Mesh> tyre() {
   ShapeBuilder b;
-  b.tyre({}, {0, 0, 1}, kWheelRadius, 0.068f, 0.09f, 30);
+  b.tyre({}, {0, 0, 1}, kWheelRadius, 0.068f, 0.09f, 26);
   return b.build();
 }
 
@@ -223,7 +223,7 @@ std::shared_ptr<Mesh> rim(bool front) {
     b.ring({0, 0, -0.06f}, {0, 0, 1}, 0.055f, 0.1f, 0.003f, 28);
   } else {
     b.ring({0, 0, -0.06f}, {0, 0, 1}, 0.05f, 0.085f, 0.003f, 24);
-    b.ring({0, 0, 0.065f}, {0, 0, 1}, 0.05f, 0.1f, 0.004f, 0, 38);  // sprocket
+    b.ring({0, 0, 0.065f}, {0, 0, 1}, 0.05f, 0.1f, 0.004f, 0, 30);  // sprocket
   }
   return b.build();
 }
@@ -256,7 +256,7 @@ std::shared_ptr<Mesh> riderHips() {
 
 std::shared_ptr<Mesh> riderHelmet() {
   ShapeBuilder b = riderBuilder();
-  b.ellipsoid({0, 0, 0}, {0.135f, 0.14f, 0.125f}, {}, 20, 12);
+  b.ellipsoid({0, 0, 0}, {0.135f, 0.14f, 0.125f}, {}, 18, 10);
   b.ellipsoid({0.075f, -0.075f, 0}, {0.075f, 0.05f, 0.095f});  // chin guard
   b.ellipsoid({0.1f, 0.1f, 0}, {0.095f, 0.012f, 0.095f}, Quat::angleAxis(-14, {0, 0, 1}), 14, 6);  // peak
   return b.build();
@@ -276,7 +276,7 @@ std::shared_ptr<Mesh> limb(float length, float r0, float r1) {
 
 std::shared_ptr<Mesh> riderGlove() {
   ShapeBuilder b = riderBuilder();
-  b.ellipsoid({0, -0.045f, 0}, {0.042f, 0.055f, 0.046f});
+  b.ellipsoid({0, -0.045f, 0}, {0.042f, 0.055f, 0.046f}, {}, 10, 6);
   b.capsule({0.03f, -0.02f, 0.02f}, {0.045f, -0.055f, 0.03f}, 0.016f, 0.014f, 8, 2);  // thumb
   b.capsule({0, 0.01f, 0}, {0, -0.02f, 0}, 0.04f, 0.042f, 10, 2);                     // cuff
   return b.build();

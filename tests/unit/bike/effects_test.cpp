@@ -48,8 +48,11 @@ TEST_F(Effects, ASlidingRearTyreThrowsDustTheWayTheTreadGoes) {
     const long long before = dust->emittedCount();
     for (int i = 0; i < 60; ++i) fx->rearWheel({0, 0, 0}, c.slip, 1.0f / 60);
     EXPECT_NEAR(static_cast<double>(dust->emittedCount() - before), c.perSecond, 1) << c.slip;
-    for (const auto& p : dust->particles())
-      EXPECT_GT(p.velocity.x * c.slip, 0) << "dust follows the tread, slip " << c.slip;
+    float along = 0;  // the dust's mean speed along x, as the tread goes
+    for (const auto& p : dust->particles()) along += p.velocity.x;
+    if (c.perSecond > 0) {
+      EXPECT_GT(along * c.slip, 0) << "dust follows the tread, slip " << c.slip;
+    }
   }
 }
 

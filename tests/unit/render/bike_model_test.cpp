@@ -85,8 +85,8 @@ TEST_F(BikeModel, TheLeanPosesKeepHandsOnTheGripsAndBootsOnThePegs) {
     Object* rider = a->object().parent()->findChild("Rider");
     for (int side = 0; side < 2; ++side) {
       const std::string s = side == 0 ? "L" : "R";
-      Object* glove = rider->findChild("Torso/UpperArm" + s + "/Forearm" + s + "/Glove" + s);
-      Object* boot = rider->findChild("Thigh" + s + "/Shin" + s + "/Boot" + s);
+      Object* glove = rider->findChild("Torso/Arms/Elbows/Wrists/Glove" + s);
+      Object* boot = rider->findChild("Legs/Knees/Ankles/Boot" + s);
       ASSERT_TRUE(glove && boot);
       const Vec3 hand = frame.inverseTransformPoint(glove->transformPoint({0, -0.045f, 0}));
       const Vec3 foot = frame.inverseTransformPoint(boot->position());
