@@ -224,15 +224,25 @@ void MyCameraFollow::lateUpdate() {
   // and over as far as the framing asks.
   if (Object* t = target.get()) {
     const Vec3 rider = t->position();
-    float wantPull = 0;
-    Vec3 wantShift;
-    wantedFraming(rider, wantPull, wantShift);
+    // The framing is worked out every third frame (it eases there anyway),
+    // and at once when the bike leaves the ground or lands.
+    Moto_Controller* bike = Moto_Controller::Instant.get();
+    const bool air = bike && bike->inAir;
+    if (framingAge_ <= 0 || air != framedInAir_) {
+      wantedFraming(rider, wantPull_, wantShift_);
+      framingAge_ = 3;
+      framedInAir_ = air;
+    }
+    --framingAge_;
+    const float wantPull = wantPull_;
+    const Vec3 wantShift = wantShift_;
     const float ease = std::min(1.0f, kEase * Time::deltaTime());
     pull += (wantPull - pull) * ease;
     shift = shift + (wantShift - shift) * ease;
     const Vec3 back = object().rotation() * Vec3::forward() * -1.0f;
     object().setPosition(rider + shift + kOffset + back * pull + kickOffset(Time::deltaTime()));
   }
+  // A close-up picture (a script's CloseUp) replaces the follow framing.
   if (Object* t = target.get(); t && closeUp_ > 0) closeUpFraming(*t);
   object().drawnWith = target;  // drawn, it keeps up with the target between physics steps
   if (Camera* cam = Camera::main()) {

@@ -85,6 +85,12 @@ class MyCameraFollow : public Component {
   // The highest top of the track at x in the riding plane; false over a hole.
   bool groundAt(float x, float& top);
   std::vector<float> profile_;  // groundAt's cache: NaN not yet looked at
+  // The framing last worked out, the frames it still stands, and whether the
+  // bike was in the air then.
+  float wantPull_ = 0;
+  Vec3 wantShift_;
+  int framingAge_ = 0;
+  bool framedInAir_ = false;
   float kickDepth_ = 0, kickTime_ = 0;
   float closeUp_ = 0;
   void closeUpFraming(const Object& target);

@@ -96,9 +96,10 @@ def test_controls(path):
     expect([s[1] for s in alone if not s[2]] == [s[1] for s in steps if not s[2]],
            "throttle alone lost a line that is no riding")
     runs, unused = check.plan(path)
-    expect([what for what, _ in runs] == [None, "jump", "back lean"], f"runs {[what for what, _ in runs]}")
+    expect([what for what, _ in runs] == ["as written", None, "jump", "back lean"], f"runs {[what for what, _ in runs]}")
+    expect(runs[0][1] == jitter.text_of(steps, {}), "the script as written is not played as written")
     expect(unused == ["brake", "front lean"], f"unused {unused}")
-    for what, text in runs[1:]:
+    for what, text in runs[2:]:
         button = dict(check.CONTROLS)[what]
         expect(button not in text, f"without the {what} its button is still in the script")
         expect(text.count("AccelerateButton") == SCRIPT.count("AccelerateButton"), f"without the {what}: throttle lost")
