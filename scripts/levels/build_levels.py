@@ -170,7 +170,17 @@ def gated_kicker(L, x, height=2.0, lip=25.0, gate_at=14.5, material="Wood"):
                          f"not {lo:g} to {hi:g} m")
     lip_x = L.kicker(x, height, lip, material=material)
     gate(L, lip_x + gate_at)
+    brake_sign(L, x - 8)
     return lip_x + gate_at + 2
+
+
+def brake_sign(L, x):
+    """A red board on a post beside the track where the brake is due, so the
+    rider sees the gate coming before its wall is in view. Drawn only."""
+    L.add({"name": L.name("BrakeSignPost"), "position": vec(x, 1.1, 2.2), "scale": vec(0.15, 2.2, 0.15),
+           "components": [{"type": "MeshRenderer", "mesh": "Box", "material": "Metal"}]})
+    L.add({"name": L.name("BrakeSign"), "position": vec(x, 2.5, 2.2), "scale": vec(1.4, 0.9, 0.1),
+           "components": [{"type": "MeshRenderer", "mesh": "Box", "material": "Hazard"}]})
 
 
 def gap(L, x, width=2.5):
