@@ -51,7 +51,7 @@
 #include "engine/ui/ui.h"
 #include "game/game.h"
 #include "game/play/ghost.h"
-#include "game/play/keys.h"
+#include "game/common/keys.h"
 #include "game/play/run_clock.h"
 
 namespace {

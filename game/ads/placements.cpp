@@ -4,18 +4,16 @@
 #include "engine/device/device.h"
 #include "engine/store/settings.h"
 #include "game/ads/ads_manager.h"
+#include "game/common/keys.h"
 
 namespace rf::game {
 namespace {
 
-constexpr const char* kOffFromSplash = "Network-Off-From Splash";
-constexpr const char* kOffInGame = "Network-Off-InGame";
-
 // Stores the reachability seen now; true when the placement must stay off.
 bool offline() {
   bool reachable = device::internetReachability() != device::Reachability::NotReachable;
-  settings().setInt(kOffInGame, reachable ? 0 : 1);
-  return settings().getInt(kOffFromSplash) == 1 || settings().getInt(kOffInGame) == 1;
+  settings().setInt(keys::NetworkOffInGame, reachable ? 0 : 1);
+  return settings().getInt(keys::NetworkOffFromSplash) == 1 || settings().getInt(keys::NetworkOffInGame) == 1;
 }
 
 // The manager if there is one (a placement going away never creates it).

@@ -13,6 +13,7 @@
 #include "engine/core/time.h"
 #include "engine/store/settings.h"
 #include "game/ads/ads_manager.h"
+#include "game/common/keys.h"
 
 namespace rf::game {
 namespace {
@@ -36,9 +37,10 @@ bool callNamed(Component& c, std::string_view method, const CallArg& arg) {
 
 // Held at the largest int rather than overflowing on a damaged store.
 void add20ToScore() {
-  const int score = settings().getInt("Score");
-  settings().setInt(
-      "Score", score > std::numeric_limits<int>::max() - 20 ? std::numeric_limits<int>::max() : score + 20);
+  const int score = settings().getInt(keys::Score);
+  settings().setInt(keys::Score, score > std::numeric_limits<int>::max() - 20
+                                     ? std::numeric_limits<int>::max()
+                                     : score + 20);
 }
 
 // Passes a temporary object named `action` to the level controller's button
@@ -61,7 +63,7 @@ void AdsManager::GiveRewardsMine(int) {
       }
       Object* skipNo = Engine::get().create("SkipLevelNo");
       callNamed(*controller, "GamePlayDesign", skipNo);
-      settings().setInt("LevelsUnlocked", settings().getInt("LevelsUnlocked") + 1);
+      settings().setInt(keys::LevelsUnlocked, settings().getInt(keys::LevelsUnlocked) + 1);
       InvokeNext();
       Engine::get().destroy(skipNo);
       return;

@@ -19,7 +19,7 @@
 #include "game/bike/sound_manager.h"
 #include "game/play/crashbike.h"
 #include "game/play/game_controller.h"
-#include "game/play/keys.h"
+#include "game/common/keys.h"
 
 namespace rf::game {
 

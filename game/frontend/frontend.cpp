@@ -3,7 +3,7 @@
 
 #include "engine/core/registry.h"
 #include "game/frontend/android_prefs.h"
-#include "game/frontend/config.h"
+#include "game/common/config.h"
 #include "game/frontend/info_panels.h"
 #include "game/frontend/level_selection.h"
 #include "game/frontend/loading.h"

@@ -2,7 +2,7 @@
 #include "game/frontend/info_panels.h"
 
 #include "engine/device/device.h"
-#include "game/frontend/config.h"
+#include "game/common/config.h"
 #include "game/frontend/menu_manager.h"
 
 namespace rf::game {

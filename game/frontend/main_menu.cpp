@@ -10,9 +10,9 @@
 #include "engine/ui/ui.h"
 #include "game/ads/requests.h"
 #include "game/bike/sound_manager.h"
-#include "game/frontend/config.h"
+#include "game/common/config.h"
 #include "game/frontend/menu_manager.h"
-#include "game/play/keys.h"
+#include "game/common/keys.h"
 
 namespace rf::game {
 

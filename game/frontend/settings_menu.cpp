@@ -9,7 +9,7 @@
 #include "engine/ui/ui.h"
 #include "game/frontend/level_selection.h"
 #include "game/frontend/menu_manager.h"
-#include "game/play/keys.h"
+#include "game/common/keys.h"
 
 namespace rf::game {
 

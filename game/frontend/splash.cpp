@@ -3,9 +3,9 @@
 
 #include "engine/device/device.h"
 #include "engine/store/settings.h"
-#include "game/frontend/config.h"
+#include "game/common/config.h"
 #include "game/frontend/menu_manager.h"
-#include "game/play/keys.h"
+#include "game/common/keys.h"
 
 namespace rf::game {
 

@@ -8,7 +8,7 @@
 #include "engine/store/settings.h"
 #include "game/bike/cameras.h"
 #include "game/bike/sound_manager.h"
-#include "game/play/keys.h"
+#include "game/common/keys.h"
 #include "game/play/rules.h"
 
 namespace rf::game {

@@ -11,7 +11,7 @@
 #include "game/bike/moto_controller.h"
 #include "game/bike/sound_manager.h"
 #include "game/play/game_controller.h"
-#include "game/play/keys.h"
+#include "game/common/keys.h"
 #include "game/play/level_task.h"
 #include "game/play/rules.h"
 

@@ -20,9 +20,9 @@
 #include "game/bike/cameras.h"
 #include "game/bike/moto_controller.h"
 #include "game/bike/sound_manager.h"
-#include "game/frontend/config.h"
+#include "game/common/config.h"
 #include "game/play/check_point.h"
-#include "game/play/keys.h"
+#include "game/common/keys.h"
 #include "game/play/level_task.h"
 #include "game/play/rules.h"
 

@@ -11,7 +11,7 @@
 #include "engine/store/blobs.h"
 #include "engine/store/settings.h"
 #include "engine/ui/ui.h"
-#include "game/play/keys.h"
+#include "game/common/keys.h"
 
 namespace rf::game {
 

@@ -7,7 +7,7 @@
 #include "engine/ui/ui.h"
 #include "game/play/crashbike.h"
 #include "game/play/game_controller.h"
-#include "game/play/keys.h"
+#include "game/common/keys.h"
 #include "game/play/rules.h"
 
 namespace rf::game {

@@ -12,7 +12,7 @@
 #include "game/play/crashbike.h"
 #include "game/play/game_controller.h"
 #include "game/play/ghost.h"
-#include "game/play/keys.h"
+#include "game/common/keys.h"
 #include "game/play/level_task.h"
 #include "game/play/medal_times.h"
 #include "game/play/run_clock.h"

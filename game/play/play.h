@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "game/game.h"
+#include "game/common/options.h"
 
 namespace rf::game {
 

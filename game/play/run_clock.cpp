@@ -13,7 +13,7 @@
 #include "game/play/check_point.h"
 #include "game/play/game_controller.h"
 #include "game/play/ghost.h"
-#include "game/play/keys.h"
+#include "game/common/keys.h"
 #include "game/play/medal_times.h"
 
 namespace rf::game {

@@ -1,7 +1,7 @@
 // The scene table: 0 "Splash", 1 "Menu", 2 "GamePlay 1", each built in code.
 #pragma once
 
-#include "game/game.h"
+#include "game/common/options.h"
 
 namespace rf::game {
 

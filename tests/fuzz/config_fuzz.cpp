@@ -4,7 +4,7 @@
 #include <string>
 
 #include "engine/device/device.h"
-#include "game/frontend/config.h"
+#include "game/common/config.h"
 #include "tests/fuzz/fuzz_support.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

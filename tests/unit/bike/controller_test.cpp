@@ -15,7 +15,7 @@
 #include "fixture.h"
 #include "game/bike/sound_manager.h"
 #include "game/content/sounds.h"
-#include "game/play/keys.h"
+#include "game/common/keys.h"
 #include "tests/unit/support/log_lines.h"
 
 namespace rf::game::test {

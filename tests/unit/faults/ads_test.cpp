@@ -9,7 +9,7 @@
 #include "engine/sdk/fallback.h"
 #include "fixture.h"
 #include "game/ads/ads_manager.h"
-#include "game/play/keys.h"
+#include "game/common/keys.h"
 
 namespace rf::faults {
 namespace {

@@ -2,7 +2,7 @@
 // fuzz targets, which keep the inputs in tests/fuzz/regressions/): a reported
 // error that names the file, not an exception nobody catches.
 #include "fixture.h"
-#include "game/frontend/config.h"
+#include "game/common/config.h"
 
 namespace rf::faults {
 namespace {

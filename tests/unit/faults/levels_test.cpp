@@ -4,7 +4,7 @@
 #include <nlohmann/json.hpp>
 
 #include "fixture.h"
-#include "game/play/keys.h"
+#include "game/common/keys.h"
 
 namespace rf::faults {
 namespace {

@@ -56,7 +56,7 @@
 #include "engine/ui/ui.h"
 #include "fixture.h"
 #include "game/ads/ads_manager.h"
-#include "game/play/keys.h"
+#include "game/common/keys.h"
 
 namespace rf::faults {
 namespace {

@@ -42,7 +42,7 @@
 #include "game/bike/moto_controller.h"
 #include "game/play/crashbike.h"
 #include "game/play/game_controller.h"
-#include "game/play/keys.h"
+#include "game/common/keys.h"
 
 namespace rf::faults {
 namespace {

@@ -8,7 +8,7 @@
 #include "fixture.h"
 #include "game/bike/sound_manager.h"
 #include "game/play/game_controller.h"
-#include "game/play/keys.h"
+#include "game/common/keys.h"
 #include "game/play/level_task.h"
 
 namespace rf::faults {

@@ -8,7 +8,7 @@
 #include <cstring>
 
 #include "fixture.h"
-#include "game/play/keys.h"
+#include "game/common/keys.h"
 
 namespace rf::faults {
 namespace {

@@ -29,7 +29,7 @@
 #include "engine/input/input.h"
 #include "engine/ui/ui.h"
 #include "fixture.h"
-#include "game/play/keys.h"
+#include "game/common/keys.h"
 
 namespace rf::faults {
 namespace {

@@ -1,6 +1,6 @@
 // The outside addresses in content/config.json: the shipped file, and the
 // errors that name what is wrong in a bad one.
-#include "game/frontend/config.h"
+#include "game/common/config.h"
 
 #include <gtest/gtest.h>
 

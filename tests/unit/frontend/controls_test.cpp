@@ -2,7 +2,7 @@
 // map the game reads through, and rebinding's refusals.
 #include "engine/store/settings.h"
 #include "game/frontend/settings_menu.h"
-#include "game/play/keys.h"
+#include "game/common/keys.h"
 #include "tests/unit/frontend/fixture.h"
 
 namespace rf::test {

@@ -19,7 +19,7 @@
 #include "game/play/check_point.h"
 #include "game/play/crashbike.h"
 #include "game/play/game_controller.h"
-#include "game/play/keys.h"
+#include "game/common/keys.h"
 #include "game/play/level_task.h"
 #include "game/play/play.h"
 #include "game/scenes/gameplay_scene.h"

@@ -23,7 +23,7 @@
 #include "game/content/content.h"
 #include "game/play/crashbike.h"
 #include "game/play/game_controller.h"
-#include "game/play/keys.h"
+#include "game/common/keys.h"
 #include "game/play/play.h"
 
 namespace rf::game::test {

@@ -1,5 +1,5 @@
 // Reads and checks content/config.json (see config.h).
-#include "game/frontend/config.h"
+#include "game/common/config.h"
 
 #include <nlohmann/json.hpp>
 #include <set>
