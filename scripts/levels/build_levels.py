@@ -24,7 +24,7 @@ import re
 import sys
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from track import Course, Level, dump  # noqa: E402
+from track import Course, Level, dump, vec  # noqa: E402
 
 TOP = os.path.abspath(os.path.join(os.path.dirname(__file__), "..", ".."))
 
@@ -1067,6 +1067,66 @@ class LevelError(Exception):
     """A level description that breaks a rule; the message names the level."""
 
 
+# --------------------------------------------------------------- practice --
+
+PRACTICE_TITLE = "Practice"
+PRACTICE_FLAT = 240.0  # flat ground from the start: a coast from top speed for 10 s fits on it
+
+
+def practice(L):
+    """The practice track: a free ride over one of each thing a rider
+    learns, far enough apart to stop between them. No checkpoints, no finish:
+    the ride ends at the wall."""
+    L.ground(-20, 700, material="Ground")
+    x = PRACTICE_FLAT
+    for deg in (25, 30, 36):
+        # A climb of 3 m at `deg` degrees, rounded only at its foot and crest,
+        # then a gentle way down and 25 m of flat to stop on before the next.
+        L.hill(x, 3, deg, 6, 12, material="Track", name=f"Slope{deg}", smooth=0.6)
+        x += run(3, deg) + 6 + run(3, 12) + 25
+    lip = L.kicker(x, 6, 36)  # the first kicker of level 1: 6 m, a 36 degree lip
+    x = lip + 90  # its landing is flat ground, about 35 m past the lip at top speed
+    L.box(x, x + 25, 0.3, material="Track", bottom=0.0, name="Step",
+          comment="A step up of 0.3 m (nearly the wheel's radius) and down again 25 m on.")
+    x += 55
+    L.pit(x, x + 1.4, 1.5)
+    x += 35
+    L.box(x, x + 1.5, 2.9, material="Hazard", bottom=2.55, name="LowBeam",
+          comment="A low beam to ride under: 2.55 m up, clear of the rider sitting, hit by a hop or a wheelie.")
+    for z in (-2.7, 2.7):
+        L.add({"name": L.name("BeamPost"), "position": vec(x + 0.75, 1.275, z), "scale": vec(0.3, 2.55, 0.3),
+               "components": [{"type": "MeshRenderer", "mesh": "Box", "material": "Metal"}]})
+    meadow(L, -10, 680, seed=5)
+    return x
+
+
+def build_practice():
+    L = Level(PRACTICE_TITLE, PRACTICE_TITLE, "")
+    practice(L)
+    L.comment = ("The practice track: a free ride with no objectives. From the start "
+                 f"{PRACTICE_FLAT:g} m of flat ground, then slopes of 25, 30 and 36 degrees, a 6 m kicker, "
+                 "a 0.3 m step, a gap to hop and a low beam to ride under.")
+    node = L.json()
+    node["name"] = PRACTICE_TITLE
+    check_practice(L, node)
+    return L, node
+
+
+def check_practice(L, node):
+    """The rules the practice track keeps: flat from the start, walls at both
+    ends, nothing hanging below the floor."""
+    track = node["children"][0]
+    ground = Surface(track)
+    for k in range(int(PRACTICE_FLAT / 0.25) + 5):
+        x = -1 + k * 0.25
+        y = ground.top(x)
+        if x <= PRACTICE_FLAT and (y is None or abs(y) > 1e-3):
+            raise LevelError(f"Practice: the ground's top at x = {x:g} is {y}, not 0")
+    for name in ("StartWall", "EndWall"):
+        if not any(n.get("name", "").startswith(name) for n in track["children"]):
+            raise LevelError(f"Practice: no {name}")
+
+
 RULES_CPP = os.path.join(TOP, "game", "play", "rules.cpp")
 
 
@@ -1403,12 +1463,19 @@ def main(argv):
         out = argv[1]
         argv = argv[2:]
         os.makedirs(out, exist_ok=True)
-    wanted = [int(a) for a in argv] or sorted(LEVELS)
+    wanted = [int(a) for a in argv if a != "Practice"] or sorted(LEVELS)
     if not argv:
         check_hand_made()
     for index in wanted:
         if index not in LEVELS:
             raise SystemExit(f"build_levels.py: no level index {index}")
+    if not argv or argv == ["Practice"]:
+        L, node = build_practice()
+        with open(os.path.join(out, "Practice.json"), "w") as f:
+            f.write(dump(node))
+        print(f"Practice: ends at the wall at x = {L.base['x1']:g}")
+        if argv:
+            return
     for index in wanted:
         L, node = build(index)
         with open(os.path.join(out, f"Level_{index}.json"), "w") as f:
