@@ -689,13 +689,13 @@ def mine_pits(L):
     c.coins(2, 4)
     c.checkpoint()
     c.flat(8)
-    roofed_dip(c)
+    roofed_dip(c, lead=3.5)
     c.flat(8)
     L.finish(round(c.x))
     meadow(L, -10, c.x + 60, seed=53)
 
 
-@level(17, "Pipe Dream", "Lean back to land on the climb.")
+@level(17, "Pipe Dream", "Lean back to land the climb.")
 def pipe_dream(L):
     L.ground(-20, 760)
     c = Course(L, 10)
@@ -728,7 +728,7 @@ def pipe_dream(L):
     meadow(L, -10, c.x + 60, seed=59)
 
 
-@level(18, "Dominoes", "Brake for the roof, flip the kicker.")
+@level(18, "Dominoes", "Front flip, then brake.")
 def dominoes(L):
     L.ground(-20, 520)
     c = Course(L, 15)
@@ -744,7 +744,7 @@ def dominoes(L):
     c.chain()
     c.coins(2, 3)
     c.flat(6)
-    roofed_dip(c)
+    roofed_dip(c, lead=3.5)
     c.chain()
     deck = 6
     x = c.x
@@ -761,7 +761,7 @@ def dominoes(L):
     L.spinner(75, z=10)
 
 
-@level(19, "Blimp Race", "Jump to the deck, lean to the climb.")
+@level(19, "Blimp Race", "Jump the deck, lean to land.")
 def blimp_race(L):
     L.ground(-20, 860)
     c = Course(L, 30)
@@ -797,7 +797,7 @@ def blimp_race(L):
     L.blimp(400, y=8, z=26)
 
 
-@level(20, "Fan Alley", "Brake for the roof, jump to the deck.")
+@level(20, "Fan Alley", "Back flip, jump, then brake.")
 def fan_alley(L):
     L.ground(-20, 480)
     c = Course(L, 20)
@@ -811,7 +811,7 @@ def fan_alley(L):
     hop_deck(c)
     c.checkpoint()
     steady(c)
-    roofed_dip(c)
+    roofed_dip(c, lead=3.5)
     c.coins(1)
     c.rollers(3, 0.45, 7)
     c.checkpoint()
@@ -822,7 +822,7 @@ def fan_alley(L):
         L.fan(30 + 60 * k, z=6 + k % 3)
 
 
-@level(21, "High Deck", "Flip twice, lean back to the climb.")
+@level(21, "High Deck", "Flip twice, lean back to land.")
 def high_deck(L):
     top = deck_height(21)
     L.ground(-20, 900)
@@ -862,7 +862,7 @@ def high_deck(L):
     rocks(L, -10, c.x + 60, seed=73)
 
 
-@level(22, "Oasis Gate", "Brake, jump and lean: one each.")
+@level(22, "Oasis Gate", "Jump, lean, then brake.")
 def oasis_gate(L):
     L.ground(-20, 1100, material="Sand")
     c = Course(L, 20, material="Sand")
@@ -892,7 +892,7 @@ def oasis_gate(L):
     c.checkpoint()
     c.hill(8, 18, 12, 16)
     c.flat(6)
-    roofed_dip(c)
+    roofed_dip(c, lead=3.5)
     c.coins(2, 4)
     c.rollers(3, 0.45, 7)
     c.checkpoint()
@@ -903,7 +903,7 @@ def oasis_gate(L):
     desert(L, -10, c.x + 60, seed=79)
 
 
-@level(23, "Mesa", "Jump to the deck, brake for the roof.")
+@level(23, "Mesa", "Back flip, jump, then brake.")
 def mesa(L):
     top = deck_height(23)
     L.ground(-20, 480, material="Sand")
@@ -926,12 +926,12 @@ def mesa(L):
     c.checkpoint()
     c.rollers(3, 0.45, 7)
     c.flat(6)
-    roofed_dip(c)
+    roofed_dip(c, lead=3.25)
     L.finish(round(c.x + 10))
     rocks(L, -10, c.x + 60, seed=83, material="Sand")
 
 
-@level(24, "Canyon", "Brake, jump and lean over the pits.")
+@level(24, "Canyon", "Lean, jump, brake: no slips.")
 def canyon(L):
     L.ground(-20, 1100, material="Rock")
     c = Course(L, 20, material="Rock")
@@ -960,7 +960,7 @@ def canyon(L):
     c.rollers(3, 0.45, 7)
     c.table(2, 12)
     steady(c)
-    roofed_dip(c)
+    roofed_dip(c, lead=3.25)
     c.checkpoint()
     c.hill(8, 20, 12, 20)
     c.pit_jump(2.5, 25, 13, depth=6, mines=6)
@@ -971,7 +971,7 @@ def canyon(L):
     L.ball_pit(200, z=9)
 
 
-@level(25, "Sky Bridge", "Brake on the bridge, lean to the climb.")
+@level(25, "Sky Bridge", "Front flip, lean, brake.")
 def sky_bridge(L):
     c = Course(L, 25)
     c.coins(2, 3)
@@ -1009,7 +1009,7 @@ def sky_bridge(L):
     c.table(1.5, 10)
     c.checkpoint()
     c.flat(6)
-    roofed_dip(c)
+    roofed_dip(c, lead=3.25)
     c.rollers(4, 0.45, 7)
     c.ledge(3, 10)
     c.pit_jump(3, 30, 14, mines=7)
@@ -1018,7 +1018,7 @@ def sky_bridge(L):
     meadow(L, -10, c.x + 60, seed=97)
 
 
-@level(26, "Towers", "Jump, brake, lean: read the track.")
+@level(26, "Towers", "Lean, jump and brake in turn.")
 def towers(L):
     top = deck_height(26)
     L.ground(-20, 1100)
@@ -1052,7 +1052,7 @@ def towers(L):
     c.rollers(4, 0.45, 7)
     c.checkpoint()
     steady(c)
-    roofed_dip(c)
+    roofed_dip(c, lead=3.25)
     c.valley(4, 10, gap=20)
     c.coins(1)
     c.ledge(1.5, 10)
@@ -1064,7 +1064,7 @@ def towers(L):
     meadow(L, -10, c.x + 60, seed=101)
 
 
-@level(27, "Mine Mountain", "Lean to the climb, jump to the deck.")
+@level(27, "Mine Mountain", "Lean, back flip, then jump.")
 def mine_mountain(L):
     L.ground(-20, 520, material="Rock")
     c = Course(L, 15, material="Rock")
@@ -1091,7 +1091,7 @@ def mine_mountain(L):
     rocks(L, -10, c.x + 60, seed=103)
 
 
-@level(28, "Summit", "Two roofs, a deck and a climb.")
+@level(28, "Summit", "Flip, lean, jump, brake.")
 def summit(L):
     top = deck_height(28)
     L.ground(-20, 1100, material="Rock")
@@ -1127,7 +1127,7 @@ def summit(L):
     c.rollers(3, 0.4, 7)
     c.checkpoint()
     steady(c)
-    roofed_dip(c)
+    roofed_dip(c, lead=3.25)
     c.rollers(4, 0.45, 7)
     L.finish(round(c.x + 10))
     rocks(L, -10, c.x + 60, seed=107)
@@ -1170,7 +1170,7 @@ def grand_finale(L):
     c.ledge(2, 10)
     c.checkpoint()
     steady(c)
-    roofed_dip(c)
+    roofed_dip(c, lead=3.25)
     c.rollers(4, 0.45, 7)
     c.pit_jump(3, 30, 14, mines=7)
     L.finish(round(c.x + 10))
