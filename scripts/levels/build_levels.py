@@ -160,7 +160,7 @@ def hop_deck(c, wall=14.0, top=4.1, deck=10.0, gap=None):
     return x
 
 
-def step_up(c, land=16.0, h=4.0, slope=20.0, top=10.0, gap=None):
+def step_up(c, land=16.0, h=4.0, slope=22.0, top=10.0, gap=None):
     """Lean back here: a 2 m, 25 degree kicker whose flight lands on a
     `slope` degree climb `land` past its lip. The bike flies nose down and
     digs into the climb unless a short back lean in the air lifts its nose.
@@ -1083,10 +1083,9 @@ def mine_mountain(L):
     c.table(2, 10, coins=1)
     c.kicker(3, 30, run_out=26, mines=5)
     c.checkpoint()
-    c.coins(2, 3)
+    c.coins(3, 3)
     c.flat(4)
     hop_deck(c)
-    c.coins(1)
     L.finish(round(c.x + 10))
     rocks(L, -10, c.x + 60, seed=103)
 
