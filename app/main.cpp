@@ -16,6 +16,7 @@
 #include "engine/store/settings.h"
 #include "engine/ui/ui.h"
 #include "game/game.h"
+#include "game/play/play.h"
 
 int main(int argc, char** argv) {
   using namespace rf;
@@ -44,10 +45,12 @@ int main(int argc, char** argv) {
     opts->headless = true;
     opts->render = true;
   }
-  if (!files::chooseContentRoot(opts->content, error)) {
-    std::fprintf(stderr, "ridgeflip: %s\n", error.c_str());
+  // A refused option gets the usage and status 2, wherever it is checked.
+  auto refuse = [](const std::string& why) {
+    std::fprintf(stderr, "ridgeflip: %s\n%s", why.c_str(), app::usage());
     return 2;
-  }
+  };
+  if (!files::chooseContentRoot(opts->content, error)) return refuse(error);
   log::info("content: " + files::contentRoot());
   automation::Script script;
   if (!opts->script.empty()) {
@@ -58,6 +61,11 @@ int main(int argc, char** argv) {
       return 1;
     }
   }
+
+  // The level is checked before anything starts or is stored: a level that
+  // is not there is the caller's mistake, as an unknown scene is. (A level
+  // chosen here is stored as a key set before open(), which wins.)
+  if (std::string err = game::selectLevel(opts->level); !err.empty()) return refuse(err);
 
   Settings& st = settings();
   st.open(opts->dataDir.empty() ? defaultDataDir() : opts->dataDir);
@@ -90,10 +98,9 @@ int main(int argc, char** argv) {
   } else {
     if (!opts->scene.empty()) {
       if (!eng.hasScene(opts->scene)) {
-        std::fprintf(stderr, "ridgeflip: no scene \"%s\"\n", opts->scene.c_str());
         platform.shutdown();
         st.close();
-        return 2;
+        return refuse("--scene " + opts->scene + ": no such scene");
       }
       eng.loadSceneNow(opts->scene);
     } else if (!opts->level.empty()) {

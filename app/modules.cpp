@@ -18,6 +18,11 @@ void installModules(const Options& o, Platform& platform) {
   // ---- render: components and default assets (headless too) ----
   render::install();
   automation::hooks().screenshot = [](const std::string& file) { return render::screenshot(file); };
+  automation::hooks().screen = [](std::vector<unsigned char>& rgba, int& width, int& height) -> std::string {
+    render::renderFrame();
+    rgba = render::readScreen(width, height);
+    return rgba.empty() ? "needs --render (no GL context to draw with)" : "";
+  };
 
   // ---- physics: bodies, colliders, joints, stepped once per fixed step ----
   physics::install();

@@ -29,6 +29,12 @@ std::optional<Options> parse(const std::vector<std::string>& args, std::string& 
       return false;
     }
     out = args[++i];
+    // An empty value is a mistake (an unset shell variable), never "the
+    // default": --data-dir "" must not write to the default folder.
+    if (out.empty()) {
+      error = args[i - 1] + " needs a value, not an empty one";
+      return false;
+    }
     return true;
   };
   auto number = [&](size_t& i, long long& out) {

@@ -24,7 +24,8 @@ struct Options {
   bool help = false;
 };
 
-// Parses argv; on error returns nullopt and sets `error`.
+// Parses argv; on error (an unknown option, a missing or empty value, a bad
+// number) returns nullopt and sets `error`.
 std::optional<Options> parse(const std::vector<std::string>& args, std::string& error);
 const char* usage();
 

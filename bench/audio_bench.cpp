@@ -2,6 +2,8 @@
 // start-up, off the path to the first frame), and mixing one device buffer.
 #include <benchmark/benchmark.h>
 
+#include <string>
+
 #include "engine/audio/audio.h"
 #include "engine/core/engine.h"
 #include "game/content/sounds.h"
@@ -10,7 +12,7 @@ namespace {
 
 void BM_AudioMakeEffects(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(rf::game::makeEffects());
-  state.SetLabel("all ten effects");
+  state.SetLabel("every effect (" + std::to_string(rf::game::makeEffects().size()) + ")");
 }
 BENCHMARK(BM_AudioMakeEffects)->Unit(benchmark::kMillisecond);
 

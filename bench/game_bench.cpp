@@ -10,8 +10,13 @@
 //                      logic_us (the rest: component hooks, delayed calls,
 //                      routines, input, UI, the SDK stand-ins); vs_bullet, the
 //                      frame without the sound mix over the time inside
-//                      Bullet's own step in the same frames; ride_m, how far
-//                      the bike got in a ride on average.
+//                      Bullet's own step in the same frames; allocs_per_frame,
+//                      the heap allocations a frame makes on the main thread
+//                      on average, and allocating_pct, the share of frames
+//                      that make any (a steady riding frame makes none; a
+//                      frame where a coin is taken or a checkpoint passed
+//                      does); ride_m, how far the bike got in a ride on
+//                      average.
 //   BM_GameplayFrameInert/N  the same ride with N inert scenery objects
 //                      (a mesh each, no hooks, no collider) added to the level;
 //                      vs_plain, its frame time over the plain ride's, the two
@@ -21,6 +26,13 @@
 //                      riding along (the other rows have both off); vs_plain
 //                      as above; ghost_kb_100s, the stored size of that ghost
 //                      scaled to 100 s.
+//   BM_LevelFrames     every level's winning run (tests/levels/Level_N.script)
+//                      played through the automation runner, the thirty
+//                      taking turns in one run; counters: the time of a
+//                      riding frame (the gameplay scene shown, time running)
+//                      of the median level, of the worst one and their ratio
+//                      worst_vs_median, the worst level's index, and each
+//                      level's frame as L0_us .. L29_us.
 //   BM_SceneLoad/cold  loading "GamePlay 1" with that level and running the
 //                      first frame, which builds the level: its file is read
 //                      and parsed again (the first load of a run).
@@ -31,16 +43,20 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <functional>
 #include <string>
 #include <vector>
 
+#include "bench/alloc_counter.h"
 #include "engine/audio/audio.h"
 #include "engine/automation/script.h"
 #include "engine/core/assets.h"
 #include "engine/core/engine.h"
+#include "engine/core/files.h"
 #include "engine/core/log.h"
 #include "engine/core/template.h"
+#include "engine/core/time.h"
 #include "engine/device/device.h"
 #include "engine/input/input.h"
 #include "engine/physics/physics.h"
@@ -49,9 +65,9 @@
 #include "engine/store/blobs.h"
 #include "engine/store/settings.h"
 #include "engine/ui/ui.h"
+#include "game/common/keys.h"
 #include "game/game.h"
 #include "game/play/ghost.h"
-#include "game/common/keys.h"
 #include "game/play/run_clock.h"
 
 namespace {
@@ -186,6 +202,8 @@ struct RideTimes {
   Clock::duration frames{}, physics{}, audio{};
   double bullet = 0;  // seconds
   long long count = 0;
+  uint64_t allocs = 0;
+  long long allocatingFrames = 0;
   float travelled = 0;
   int rides = 0;
   double us(Clock::duration d) const {
@@ -200,9 +218,13 @@ void timedFrame(RideTimes& t) {
   SystemClock& ac = audioClock();
   const auto p0 = pc.total, a0 = ac.total;
   const double b0 = rf::physics::bulletSeconds();
+  const uint64_t n0 = rf::bench::allocations();
   const auto t0 = Clock::now();
   rf::Engine::get().frame(kFrame);
   t.frames += Clock::now() - t0;
+  const uint64_t made = rf::bench::allocations() - n0;
+  t.allocs += made;
+  t.allocatingFrames += made > 0;
   t.physics += pc.total - p0;
   t.audio += ac.total - a0;
   t.bullet += rf::physics::bulletSeconds() - b0;
@@ -217,6 +239,9 @@ void rideCounters(benchmark::State& state, const RideTimes& t, size_t objects, i
   state.counters["logic_us"] = frame - physics - audio;
   state.counters["bullet_us"] = bullet;
   state.counters["vs_bullet"] = bullet > 0 ? (frame - audio) / bullet : 0;
+  state.counters["allocs_per_frame"] = static_cast<double>(t.allocs) / static_cast<double>(t.count);
+  state.counters["allocating_pct"] =
+      100.0 * static_cast<double>(t.allocatingFrames) / static_cast<double>(t.count);
   state.counters["objects"] = static_cast<double>(objects);
   // How far the bike got in a ride on average, to show that it rides.
   state.counters["ride_m"] = t.travelled / static_cast<float>(std::max(1, t.rides));
@@ -340,6 +365,69 @@ void BM_GameplayFrameGhost(benchmark::State& state) {
   rf::game::RunClock::ghosts = true;
 }
 BENCHMARK(BM_GameplayFrameGhost)->Unit(benchmark::kMicrosecond);
+
+// The winning run of level index `level` from the source tree beside the
+// content folder.
+const rf::automation::Script& levelScript(int level) {
+  static std::vector<rf::automation::Script> scripts = [] {
+    std::vector<rf::automation::Script> all;
+    for (int l = 0; l < 30; ++l)
+      all.push_back(rf::automation::parseFile(rf::files::contentRoot() + "/../tests/levels/Level_" +
+                                              std::to_string(l) + ".script"));
+    return all;
+  }();
+  return scripts[static_cast<size_t>(level)];
+}
+
+void BM_LevelFrames(benchmark::State& state) {
+  startGame();
+  rf::game::RunClock::ghosts = false;
+  constexpr int kLevels = 30;
+  std::vector<Clock::duration> spent(kLevels);
+  std::vector<long long> frames(kLevels);
+  bool passed = true;
+  for (auto _ : state) {
+    for (int l = 0; l < kLevels; ++l) {
+      rf::Engine& e = rf::Engine::get();
+      auto frame = [&] {
+        const bool riding = e.activeSceneName() == "GamePlay 1" && rf::Time::timeScale() > 0;
+        const auto t0 = Clock::now();
+        e.frame(kFrame);
+        if (!riding) return;
+        spent[static_cast<size_t>(l)] += Clock::now() - t0;
+        ++frames[static_cast<size_t>(l)];
+      };
+      const rf::automation::Result r = rf::automation::run(levelScript(l), frame);
+      if (!r.passed) {
+        passed = false;
+        rf::log::error("benchmark: " + r.message);
+      }
+      // A run may end with controls held; the next one starts with none.
+      for (const char* b :
+           {"AccelerateButton", "BrakeButton", "JumpButton", "BackFlipButton", "FrontFlipButton"})
+        (void)rf::automation::hooks().release(b);
+    }
+  }
+  std::vector<double> us(kLevels);
+  for (size_t l = 0; l < us.size(); ++l) {
+    us[l] = std::chrono::duration<double, std::micro>(spent[l]).count() /
+            static_cast<double>(std::max(1LL, frames[l]));
+    char name[16];
+    std::snprintf(name, sizeof name, "L%zu_us", l);
+    state.counters[name] = us[l];
+  }
+  std::vector<double> sorted = us;
+  std::sort(sorted.begin(), sorted.end());
+  const double median = (sorted[kLevels / 2 - 1] + sorted[kLevels / 2]) / 2;
+  const auto worst = std::max_element(us.begin(), us.end());
+  state.counters["median_us"] = median;
+  state.counters["worst_us"] = *worst;
+  state.counters["worst_level"] = static_cast<double>(worst - us.begin());
+  state.counters["worst_vs_median"] = *worst / median;
+  if (!passed) state.SkipWithError("a level's winning run did not win");
+  rf::Engine::get().reset();
+}
+BENCHMARK(BM_LevelFrames)->Iterations(1)->Unit(benchmark::kMillisecond);
 
 void BM_SceneLoad(benchmark::State& state, bool cold) {
   startGame();

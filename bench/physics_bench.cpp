@@ -297,6 +297,7 @@ void buildEngineWorld() {
     rb->setMass(d.mass);
     rb->setAngularDrag(0);
     rb->setMaxAngularVelocity(d.maxSpin);
+    rb->setNeverSleeps(true);  // the bare world's bodies never sleep either: the same work each step
     if (d.com != Vec3{}) rb->setCenterOfMass(d.com);
     if (d.inertia.x > 0) rb->setInertiaTensor(d.inertia);
     if (d.rig)

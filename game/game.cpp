@@ -4,6 +4,7 @@
 #include "engine/automation/script.h"
 #include "game/ads/ads.h"
 #include "game/ads/ads_manager.h"
+#include "game/ads/ads_state.h"
 #include "game/ads/appopen_manager.h"
 #include "game/bike/cameras.h"
 #include "game/bike/moto_controller.h"
@@ -11,10 +12,12 @@
 #include "game/content/content.h"
 #include "game/frontend/android_prefs.h"
 #include "game/frontend/frontend.h"
+#include "game/frontend/frontend_state.h"
 #include "game/frontend/menu_manager.h"
 #include "game/play/check_point.h"
 #include "game/play/game_controller.h"
 #include "game/play/play.h"
+#include "game/play/play_state.h"
 #include "game/play/run_clock.h"
 #include "game/scenes/scenes.h"
 #include "game/services/services.h"
@@ -34,19 +37,9 @@ void registerGame(const GameOptions& options) {
 }
 
 void forgetProcessState() {
-  CheckPoint::checkpointcount = 0;
-  CheckPoint::lastPointpos = {};
-  CheckPoint::xvalue = 0;
-  MiniMapScript::x = 0;
-  GameController::islevelfinish = false;
-  GameController::levelCompleted = false;
-  RunClock::ghosts = true;
-  forgetRunAttempt();
-  MenuManager::isInitialised_ = false;
-  AdsManager::isInitialized = false;
-  AppopenManager::instance.reset();
-  AppPreferences::resetForNewRun();
-  Orvane::PrefListner::resetForNewRun();
+  playState() = PlayState{};
+  forgetFrontendState();
+  adsState() = AdsState{};
 }
 
 }  // namespace rf::game

@@ -28,4 +28,7 @@ set(CPACK_DEBIAN_PACKAGE_SECTION games)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "libegl1, libgl1-mesa-dri")
 set(CPACK_STRIP_FILES ON)
+# Checked when cpack runs: without dpkg-shlibdeps (dpkg-dev) CPack still makes
+# a package, one that depends on no library and cannot start once installed.
+set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_LIST_DIR}/cpack-checks.cmake)
 include(CPack)

@@ -23,7 +23,9 @@
 // - The listener volume (0..1) scales the whole mix. The mix is stereo and
 //   hard-limited to [-1, 1].
 // - Mixer::render(out, frames) mixes every playing source into `out`
-//   (interleaved stereo, 2 * frames floats, overwritten). With a device open
+//   (interleaved stereo, 2 * frames floats, overwritten). It works a block at
+//   a time: each voice adds the stretch up to its clip's end in one loop, and
+//   a voice at volume 0 moves on without being added. With a device open
 //   the device's audio thread calls it; otherwise the AudioSystem calls it
 //   once per frame for the frame's real time and discards the result, so
 //   sources still finish and loop on time, and tests may call it directly
@@ -212,12 +214,18 @@ class Mixer {
   };
   void push(Command c);
   void apply(const Command& c);
+  // Adds one voice into `out`: interleaved stereo for a stereo clip, the
+  // mono bus for a mono one.
   void mix(Voice& v, int index, float* out, int frames);
+
+  static constexpr int kBlock = 1024;  // frames a render mixes at a time
+  float bus_[kBlock];                  // render only: the mono voices' sum
 
   std::mutex queueLock_;
   std::vector<Command> queue_;    // filled by the main thread
   std::vector<Command> working_;  // drained by render
   std::vector<Voice> voices_;
+  std::vector<int> live_;  // render only: the voices that play, in voice order
   std::unique_ptr<Control[]> controls_;
   std::unique_ptr<Report[]> reports_;
   std::vector<int> free_;  // main thread

@@ -178,10 +178,10 @@ void install(bool withDevice) {
   st.installed = true;
 
   Registry::add<AudioSource>("AudioSource")
-      .method("play", &AudioSource::play)
-      .method("pause", &AudioSource::pause)
-      .method("unPause", &AudioSource::unPause)
-      .method("stop", &AudioSource::stop);
+      .method<&AudioSource::play>()
+      .method<&AudioSource::pause>()
+      .method<&AudioSource::unPause>()
+      .method<&AudioSource::stop>();
 
   st.system.clocked = !(withDevice && openDevice(st));
   Engine::get().addSystem(&st.system);

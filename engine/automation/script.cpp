@@ -1,6 +1,7 @@
 // Parsing and running automation scripts.
 #include "engine/automation/script.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <charconv>
 #include <climits>
@@ -63,8 +64,12 @@ bool parseInt(const std::string& s, long long& v) {
   return r.ec == std::errc() && r.ptr == s.data() + s.size() && !s.empty();
 }
 
+// A plain decimal number ("2", "-0.5", "1e3"): no hexadecimal ("0x10"), no
+// leading spaces, no "inf" or "nan".
 bool parseFloat(const std::string& s, double& v) {
   if (s.empty()) return false;
+  for (char c : s)
+    if (!((c >= '0' && c <= '9') || c == '.' || c == '-' || c == '+' || c == 'e' || c == 'E')) return false;
   char* end = nullptr;
   v = std::strtod(s.c_str(), &end);
   return end == s.c_str() + s.size() && std::isfinite(v);
@@ -75,10 +80,23 @@ bool parseFloat(const std::string& s, double& v) {
 constexpr double kMaxWaitSeconds = 3600;
 constexpr long long kMaxFrames = 3600 * 60;
 
-// A decimal number that a stored float can hold (a double beyond FLT_MAX would
-// make the conversion throw or be undefined).
+// Within a float's normal range, or zero: a double beyond FLT_MAX would make
+// the conversion undefined, and one below FLT_MIN is no float the game
+// stores (only a denormal or a zero, which a conversion may refuse).
+bool fitsFloat(double v) {
+  return v == 0 || (std::fabs(v) >= FLT_MIN && std::fabs(v) <= FLT_MAX);
+}
+
+// A decimal number that a stored float can hold.
 bool parseFloat32(const std::string& s, double& v) {
-  return parseFloat(s, v) && std::fabs(v) <= FLT_MAX;
+  return parseFloat(s, v) && fitsFloat(v);
+}
+
+// The float of a number the checks passed.
+float toFloat(const std::string& s) {
+  double v = 0;
+  parseFloat(s, v);
+  return static_cast<float>(v);
 }
 
 const std::vector<std::string> kKeys = {"Right", "Left", "Up", "Down", "A", "D", "W", "S", "Space", "Escape"};
@@ -109,7 +127,7 @@ std::string countError(const std::string& name, size_t got, size_t lo, size_t hi
 std::string numberError(const std::string& s, const char* what) {
   double v;
   if (!parseFloat(s, v)) return std::string(what) + " \"" + s + "\" is not a number";
-  if (std::fabs(v) > FLT_MAX) return std::string(what) + " \"" + s + "\" is out of a float's range";
+  if (!fitsFloat(v)) return std::string(what) + " \"" + s + "\" is out of a float's range";
   return "";
 }
 
@@ -119,8 +137,7 @@ struct Run {
   Result& res;
   Engine& eng;
   Settings& st;
-  std::shared_ptr<std::vector<std::string>> lines;  // every log line since the run began
-  std::shared_ptr<std::mutex> mutex;
+  std::shared_ptr<LogWatch> logWatch;  // the log lines the expectations look for
 
   // Records the failure of command `c`; returns false so a command can `return fail(...)`.
   bool fail(const Command& c, const std::string& msg) {
@@ -139,9 +156,25 @@ struct Run {
     return true;
   }
   // The object named `name`, shown or not.
+  // The object NAME, or for "A/B/C" the first descendant C of the first
+  // descendant B of A (hidden ones included on the way): a part of one copy
+  // where several objects share a name. `shown`: only one that is shown.
+  Object* lookup(const std::string& name, bool shown) {
+    const size_t slash = name.find('/');
+    if (slash == std::string::npos || slash == 0) return shown ? eng.find(name) : eng.findAny(name);
+    Object* o = eng.find(name.substr(0, slash));
+    if (!o) o = eng.findAny(name.substr(0, slash));
+    for (size_t at = slash + 1; o && at <= name.size();) {
+      size_t end = name.find('/', at);
+      if (end == std::string::npos) end = name.size();
+      o = o->findDescendant(std::string_view(name).substr(at, end - at));
+      at = end + 1;
+    }
+    return o && (!shown || o->activeInHierarchy()) ? o : nullptr;
+  }
   Object* findAny(const std::string& name) {
-    Object* o = eng.find(name);
-    return o ? o : eng.findAny(name);
+    Object* o = lookup(name, true);
+    return o ? o : lookup(name, false);
   }
   const std::function<void()>& frame;
 };
@@ -186,8 +219,8 @@ bool readTyped(Run& r, const std::string& key, T a, T b, Get get, T& v, std::str
 
 bool expectState(Run& r, const Command& c, Outcome& o) {
   const auto& a = c.args;
-  Object* shown = r.eng.find(a[1]);
-  Object* any = r.eng.findAny(a[1]);
+  Object* shown = r.lookup(a[1], true);
+  Object* any = r.lookup(a[1], false);
   std::string state = shown ? "active" : (any ? "inactive" : "missing");
   o.want = inQuotes(a[1]) + " " + a[0];
   o.found = state;
@@ -197,13 +230,7 @@ bool expectState(Run& r, const Command& c, Outcome& o) {
 
 bool expectLog(Run& r, const Command& c, Outcome& o) {
   const auto& a = c.args;
-  std::lock_guard lock(*r.mutex);
-  std::string hit;
-  for (auto& l : *r.lines)
-    if (l.find(a[1]) != std::string::npos) {
-      hit = l;
-      break;
-    }
+  std::string hit = r.logWatch->firstWith(a[1]).value_or("");
   if (a[0] == "log") {
     o.want = "a log line containing " + inQuotes(a[1]);
     o.found = "none";
@@ -214,6 +241,56 @@ bool expectLog(Run& r, const Command& c, Outcome& o) {
     o.held = hit.empty();
   }
   return true;
+}
+
+bool expectPixel(Run& r, const Command& c, Outcome& o) {
+  const auto& a = c.args;
+  double fx = 0, fy = 0, tol = 0;
+  parseFloat(a[1], fx);
+  parseFloat(a[2], fy);
+  parseFloat(a[6], tol);
+  int want[3];
+  for (int k = 0; k < 3; ++k) want[k] = std::stoi(a[3 + static_cast<size_t>(k)]);
+  o.want = "the pixels at (" + a[1] + ", " + a[2] + ") near (" + a[3] + ", " + a[4] + ", " + a[5] +
+           ") within " + a[6];
+  if (!hooks().screen) return r.fail(c, "expect pixel is not available yet");
+  std::vector<unsigned char> px;
+  int w = 0, h = 0;
+  if (std::string err = hooks().screen(px, w, h); !err.empty()) return r.fail(c, "expect pixel: " + err);
+  if (w <= 0 || h <= 0 || px.size() < static_cast<size_t>(w) * static_cast<size_t>(h) * 4)
+    return r.fail(c, "expect pixel: no pixels");
+  const int cx = std::clamp(static_cast<int>(fx * w), 0, w - 1),
+            cy = std::clamp(static_cast<int>(fy * h), 0, h - 1);
+  double sum[3] = {0, 0, 0};
+  int n = 0;
+  for (int y = std::max(0, cy - 3); y <= std::min(h - 1, cy + 3); ++y)
+    for (int x = std::max(0, cx - 3); x <= std::min(w - 1, cx + 3); ++x, ++n)
+      for (int k = 0; k < 3; ++k)
+        sum[k] += px[(static_cast<size_t>(y) * static_cast<size_t>(w) + static_cast<size_t>(x)) * 4 +
+                     static_cast<size_t>(k)];
+  o.held = true;
+  o.found = "(";
+  for (int k = 0; k < 3; ++k) {
+    const double mean = sum[k] / n;
+    o.held = o.held && std::fabs(mean - want[k]) <= tol;
+    o.found += (k ? ", " : "") + std::to_string(static_cast<int>(std::lround(mean)));
+  }
+  o.found += ")";
+  return true;
+}
+
+std::string pixelError(const Command& c) {
+  const auto& a = c.args;
+  double v;
+  for (size_t i : {1u, 2u})
+    if (!parseFloat(a[i], v) || v < 0 || v > 1)
+      return "expect pixel: \"" + a[i] + "\" is not a fraction 0..1 of the screen";
+  for (size_t i : {3u, 4u, 5u, 6u}) {
+    long long n;
+    if (!parseInt(a[i], n) || n < 0 || n > 255)
+      return "expect pixel: \"" + a[i] + "\" is not a colour value 0..255";
+  }
+  return "";
 }
 
 const ExpectDef kExpects[] = {
@@ -285,6 +362,7 @@ const ExpectDef kExpects[] = {
        o.held = r.eng.activeSceneName() == c.args[1];
        return true;
      }},
+    {"pixel", 7, 7, pixelError, expectPixel},
     {"log", 2, 2, nullptr, expectLog},
     {"nolog", 2, 2, nullptr, expectLog},
     {"near", 5, 5,
@@ -387,7 +465,7 @@ const CommandDef kCommands[] = {
        if (a[0] == "int")
          r.st.setInt(a[1], std::stoi(a[2]));
        else if (a[0] == "float")
-         r.st.setFloat(a[1], std::stof(a[2]));
+         r.st.setFloat(a[1], toFloat(a[2]));
        else
          r.st.setString(a[1], a[2]);
        return true;
@@ -402,7 +480,9 @@ const CommandDef kCommands[] = {
        return "";
      },
      [](Run& r, const Command& c) {
-       r.stepFrames(std::llround(std::stod(c.args[0]) * 60.0));
+       double seconds = 0;
+       parseFloat(c.args[0], seconds);
+       r.stepFrames(std::llround(seconds * 60.0));
        return true;
      }},
     {"frames", 1, 1,
@@ -436,7 +516,7 @@ const CommandDef kCommands[] = {
        double v;
        long long i;
        bool isInt = c.args.size() > 2 && parseInt(c.args[2], i) && i >= INT_MIN && i <= INT_MAX;
-       if (c.args.size() > 2 && !isInt && parseFloat(c.args[2], v) && std::fabs(v) > FLT_MAX)
+       if (c.args.size() > 2 && !isInt && parseFloat(c.args[2], v) && !fitsFloat(v))
          return "call: argument " + c.args[2] + " is out of a float's range";
        return "";
      },
@@ -561,15 +641,41 @@ Script parseFile(const std::string& file) {
   return parse(file, ss.str());
 }
 
+LogWatch::LogWatch(const Script& script) {
+  for (const Command& c : script.commands) {
+    if (c.name != "expect" || c.args.size() != 2 || (c.args[0] != "log" && c.args[0] != "nolog")) continue;
+    bool known = false;
+    for (const Watched& w : watched_) known = known || w.text == c.args[1];
+    if (!known) watched_.push_back({c.args[1], std::nullopt});
+  }
+}
+
+void LogWatch::see(const std::string& line) {
+  std::lock_guard lock(mutex_);
+  for (Watched& w : watched_)
+    if (!w.first && line.find(w.text) != std::string::npos)
+      w.first = line.size() <= kMaxKeptLine ? line : line.substr(0, kMaxKeptLine);
+}
+
+std::optional<std::string> LogWatch::firstWith(const std::string& text) const {
+  std::lock_guard lock(mutex_);
+  for (const Watched& w : watched_)
+    if (w.text == text) return w.first;
+  return std::nullopt;
+}
+
+std::size_t LogWatch::keptBytes() const {
+  std::lock_guard lock(mutex_);
+  std::size_t n = 0;
+  for (const Watched& w : watched_) n += w.first ? w.first->size() : 0;
+  return n;
+}
+
 Result run(const Script& script, const std::function<void()>& frame) {
   Result res;
-  auto lines = std::make_shared<std::vector<std::string>>();
-  auto mutex = std::make_shared<std::mutex>();
-  int sink = log::addSink([lines, mutex](log::Level, const std::string& l) {
-    std::lock_guard lock(*mutex);
-    lines->push_back(l);
-  });
-  Run r{script, res, Engine::get(), settings(), lines, mutex, frame};
+  auto watch = std::make_shared<LogWatch>(script);
+  int sink = log::addSink([watch](log::Level, const std::string& l) { watch->see(l); });
+  Run r{script, res, Engine::get(), settings(), watch, frame};
 
   bool ok = true;
   for (const Command& c : script.commands) {

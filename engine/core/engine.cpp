@@ -61,6 +61,7 @@ Object* Engine::adopt(std::unique_ptr<Object> root, Object* parent) {
   if (parent) {
     raw->parent_ = parent;
     parent->children_.push_back(raw);
+    if (raw->watchedBelow_) parent->addWatchedBelow(static_cast<int>(raw->watchedBelow_));
     raw->invalidateWorld();
     raw->refreshActive();
   } else {
@@ -363,13 +364,13 @@ float Engine::stepAlpha() const {
 
 // ---------------- delayed calls ----------------
 
-void Component::invoke(std::string_view method, float seconds) {
+void Component::invokeNamed(std::string_view method, float seconds) {
   Engine& e = Engine::get();
   e.invokes_.push_back(
       {Ref<Component>(this), std::string(method), e.time_ + std::max(0.0f, seconds), e.invokeSeq_++});
 }
 
-void Component::cancelInvoke(std::string_view method) {
+void Component::cancelInvokeNamed(std::string_view method) {
   auto& v = Engine::get().invokes_;
   v.erase(std::remove_if(v.begin(), v.end(),
                          [&](const Engine::InvokeRec& r) {
@@ -378,7 +379,7 @@ void Component::cancelInvoke(std::string_view method) {
           v.end());
 }
 
-bool Component::isInvoking(std::string_view method) const {
+bool Component::isInvokingNamed(std::string_view method) const {
   for (auto& r : Engine::get().invokes_)
     if (r.target.get() == this && (method.empty() || r.method == method)) return true;
   return false;
@@ -386,7 +387,8 @@ bool Component::isInvoking(std::string_view method) const {
 
 void Engine::runInvokes() {
   uint64_t limit = invokeSeq_;
-  std::vector<InvokeRec> due;
+  std::vector<InvokeRec>& due = dueInvokes_;  // kept: its storage is reused
+  due.clear();
   for (auto it = invokes_.begin(); it != invokes_.end();) {
     if (!it->target) {
       it = invokes_.erase(it);
@@ -397,7 +399,9 @@ void Engine::runInvokes() {
       ++it;
     }
   }
-  std::stable_sort(due.begin(), due.end(), [](const InvokeRec& a, const InvokeRec& b) {
+  // Scheduling numbers are unique, so the order is total without a stable
+  // sort (whose buffer would be an allocation).
+  std::sort(due.begin(), due.end(), [](const InvokeRec& a, const InvokeRec& b) {
     return a.due < b.due || (a.due == b.due && a.seq < b.seq);
   });
   for (auto& r : due) {
@@ -407,6 +411,7 @@ void Engine::runInvokes() {
     if (!Registry::call(*c, r.method, {}, error))
       log::error("delayed call " + c->typeName() + "." + r.method + " failed: " + error);
   }
+  due.clear();
 }
 
 // ---------------- routines ----------------
@@ -479,8 +484,10 @@ void Engine::stopRoutinesOf(Component* c) {
 }
 
 void Engine::runRoutines() {
-  std::vector<int> ids;
-  ids.reserve(routines_.size());
+  // The routines as they stood when the phase began (a routine started by
+  // one waits for the next frame); the list is kept to reuse its storage.
+  std::vector<int>& ids = routineIds_;
+  ids.clear();
   for (auto& r : routines_) ids.push_back(r.id);
   for (int id : ids) {
     auto it = std::find_if(routines_.begin(), routines_.end(), [&](auto& r) { return r.id == id; });
@@ -534,6 +541,7 @@ void Engine::destroyNow(Object* o) {
   while (!o->children_.empty()) destroyNow(o->children_.back());
   for (auto& c : o->components_) destroyComponentNow(c.get());
   if (o->parent_) {
+    if (o->watchedBelow_) o->parent_->addWatchedBelow(-static_cast<int>(o->watchedBelow_));
     auto& s = o->parent_->children_;
     s.erase(std::remove(s.begin(), s.end(), o), s.end());
   } else {
@@ -672,12 +680,28 @@ void Engine::removeSystem(System* s) {
   systems_.erase(std::remove(systems_.begin(), systems_.end(), s), systems_.end());
 }
 
+template <class Fn>
+void Engine::forEachSystem(Fn call) {
+  // The systems as they stood when the phase began: one added or removed by
+  // a system takes part from the next phase. The copy's storage is reused
+  // (a phase run from inside another makes its own).
+  if (inSystemPhase_) {
+    const std::vector<System*> systems = systems_;
+    for (System* s : systems) call(s);
+    return;
+  }
+  inSystemPhase_ = true;
+  phaseSystems_.assign(systems_.begin(), systems_.end());
+  for (System* s : phaseSystems_) call(s);
+  inSystemPhase_ = false;
+}
+
 void Engine::frame(double realSeconds) {
   double dt = std::clamp(realSeconds, 0.0, kMaxFrame);
   ++frameCount_;
   unscaledDelta_ = static_cast<float>(dt);
   unscaledTime_ += dt;
-  for (System* s : std::vector<System*>(systems_)) s->beginFrame();
+  forEachSystem([](System* s) { s->beginFrame(); });
   runStarts();
 
   accumulator_ += dt * timeScale_;
@@ -686,7 +710,7 @@ void Engine::frame(double realSeconds) {
     fixedTime_ += Time::kFixedStep;
     inFixed_ = true;
     runPhase(kListFixed, [](Component* c) { c->fixedUpdate(); });
-    for (System* s : std::vector<System*>(systems_)) s->fixedStep(Time::kFixedStep);
+    forEachSystem([](System* s) { s->fixedStep(Time::kFixedStep); });
     inFixed_ = false;
     runStarts();
   }
@@ -699,9 +723,9 @@ void Engine::frame(double realSeconds) {
   runInvokes();
   runRoutines();
   runPhase(kListLate, [](Component* c) { c->lateUpdate(); });
-  for (System* s : std::vector<System*>(systems_)) s->prepareRender();
-  for (System* s : std::vector<System*>(systems_)) s->render();
-  for (System* s : std::vector<System*>(systems_)) s->endFrame();
+  forEachSystem([](System* s) { s->prepareRender(); });
+  forEachSystem([](System* s) { s->render(); });
+  forEachSystem([](System* s) { s->endFrame(); });
   processDestroys();
   if (pendingScene_ >= 0) {
     int index = pendingScene_;

@@ -171,6 +171,8 @@ class Engine {
   static bool hierarchyBefore(const Component* a, const Component* b);
   template <class Fn>
   void runPhase(int list, Fn call);
+  template <class Fn>
+  void forEachSystem(Fn call);
   void runStarts();
   void runInvokes();
   void runRoutines();
@@ -211,6 +213,12 @@ class Engine {
   std::vector<Component*> hookQueue_;
   std::vector<Component*> hookDead_;
   bool iterating_ = false;
+  // Kept from frame to frame so that a frame allocates nothing: the systems
+  // of the running phase and the routines due to be looked at.
+  std::vector<System*> phaseSystems_;
+  bool inSystemPhase_ = false;
+  std::vector<int> routineIds_;
+  std::vector<InvokeRec> dueInvokes_;
 
   // time
   friend struct Routine::promise_type;

@@ -3,13 +3,19 @@
 
 #include <SDL.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <mutex>
 
 #if defined(__linux__) && !defined(__ANDROID__)
 #include <pwd.h>
-#include <unistd.h>
 #endif
 
 #include "engine/core/log.h"
@@ -29,16 +35,80 @@ Root& root() {
   return r;
 }
 
-// Opens `path` as given (relative: an Android asset; absolute: a file).
-SDL_RWops* open(const std::string& path) {
-  return SDL_RWFromFile(path.c_str(), "rb");
+// An open content file and its size; `rw` is null when it could not be
+// opened, with `why` saying why.
+struct Opened {
+  SDL_RWops* rw = nullptr;
+  Sint64 size = -1;  // -1: not known before reading (an asset)
+  std::string why;
+};
+
+const char* kindOf(mode_t mode) {
+  if (S_ISDIR(mode)) return "a directory, not a file";
+  if (S_ISFIFO(mode)) return "a named pipe, not a file";
+  if (S_ISCHR(mode) || S_ISBLK(mode)) return "a device, not a file";
+  if (S_ISSOCK(mode)) return "a socket, not a file";
+  return "not a regular file";
+}
+
+// Opens `path` as given (relative on Android: an asset; else a file). A file
+// is opened without blocking (a named pipe would wait for a writer) and
+// refused unless it is a regular file; what it is is known from the open
+// descriptor itself, so nothing can swap it in between.
+Opened open(const std::string& path) {
+  Opened o;
+#ifdef __ANDROID__
+  if (!path.empty() && path.front() != '/') {
+    o.rw = SDL_RWFromFile(path.c_str(), "rb");
+    if (!o.rw) o.why = SDL_GetError();
+    return o;
+  }
+#endif
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) {
+    o.why = std::strerror(errno);
+    return o;
+  }
+  struct stat st {};
+  if (::fstat(fd, &st) != 0) {
+    o.why = std::strerror(errno);
+    ::close(fd);
+    return o;
+  }
+  if (!S_ISREG(st.st_mode)) {
+    o.why = kindOf(st.st_mode);
+    ::close(fd);
+    return o;
+  }
+  FILE* fp = ::fdopen(fd, "rb");
+  if (!fp) {
+    o.why = std::strerror(errno);
+    ::close(fd);
+    return o;
+  }
+  o.rw = SDL_RWFromFP(fp, SDL_TRUE);
+  if (!o.rw) {
+    o.why = SDL_GetError();
+    std::fclose(fp);
+    return o;
+  }
+  o.size = static_cast<Sint64>(st.st_size);
+  return o;
 }
 
 bool opens(const std::string& path) {
-  SDL_RWops* rw = open(path);
-  if (!rw) return false;
-  SDL_RWclose(rw);
+  Opened o = open(path);
+  if (!o.rw) return false;
+  SDL_RWclose(o.rw);
   return true;
+}
+
+bool endsWith(const std::string& s, std::string_view end) {
+  return s.size() >= end.size() && s.compare(s.size() - end.size(), end.size(), end) == 0;
+}
+
+std::string mebibytes(std::size_t bytes) {
+  return std::to_string(bytes / (1024 * 1024)) + " MiB";
 }
 
 // Empty when `relative` is a content path, else why it is not.
@@ -138,6 +208,15 @@ std::string pathOf(const std::string& relative) {
   return dir.empty() ? relative : dir + "/" + relative;
 }
 
+std::size_t maxBytes(const std::string& relative) {
+  constexpr std::size_t kMiB = 1024 * 1024;
+  if (endsWith(relative, ".json")) return 16 * kMiB;
+  if (endsWith(relative, ".ttf") || endsWith(relative, ".otf")) return 32 * kMiB;
+  if (endsWith(relative, ".png")) return 16 * kMiB;
+  if (endsWith(relative, ".txt")) return 4 * kMiB;
+  return 16 * kMiB;
+}
+
 bool tryRead(const std::string& relative, std::string& out, std::string& error) {
   out.clear();
   const std::string path = pathOf(relative);
@@ -145,22 +224,32 @@ bool tryRead(const std::string& relative, std::string& out, std::string& error) 
     error = path + ": cannot be read (" + why + ")";
     return false;
   }
-  SDL_RWops* rw = open(path);
-  if (!rw) {
-    error = path + ": cannot be read (" + SDL_GetError() + ")";
+  Opened file = open(path);
+  if (!file.rw) {
+    error = path + ": cannot be read (" + file.why + ")";
     return false;
   }
-  Sint64 size = SDL_RWsize(rw);
-  if (size > 0) out.reserve(static_cast<size_t>(size));
+  const std::size_t cap = maxBytes(relative);
+  auto tooLarge = [&] {
+    error = path + ": cannot be read (larger than the " + mebibytes(cap) + " such a file may have)";
+    out.clear();
+    SDL_RWclose(file.rw);
+    return false;
+  };
+  if (file.size > static_cast<Sint64>(cap)) return tooLarge();
+  if (file.size > 0) out.reserve(static_cast<size_t>(file.size));
+  // Never more than the cap, whatever the size said (a file that grows while
+  // it is read, an asset of unknown length).
   char buffer[16384];
   for (;;) {
-    size_t n = SDL_RWread(rw, buffer, 1, sizeof buffer);
+    size_t n = SDL_RWread(file.rw, buffer, 1, sizeof buffer);
     if (n == 0) break;
+    if (out.size() + n > cap) return tooLarge();
     out.append(buffer, n);
   }
-  SDL_RWclose(rw);
-  if (size > 0 && out.size() != static_cast<size_t>(size)) {
-    error = path + ": cannot be read (" + std::to_string(out.size()) + " of " + std::to_string(size) +
+  SDL_RWclose(file.rw);
+  if (file.size > 0 && out.size() != static_cast<size_t>(file.size)) {
+    error = path + ": cannot be read (" + std::to_string(out.size()) + " of " + std::to_string(file.size) +
             " bytes read)";
     out.clear();
     return false;

@@ -1,7 +1,9 @@
 // The file layer: every file the game reads (templates, levels, config.json,
 // the font, sprites) is opened here, by a path relative to the content root,
-// through SDL's file layer (SDL_RWFromFile). On Android a relative path names
-// an asset inside the APK, so the same calls read the packaged content there.
+// and read through SDL's file layer (SDL_RWops). A file of the file system is
+// opened without blocking and checked before anything is read; on Android a
+// relative path names an asset inside the APK (SDL_RWFromFile), so the same
+// calls read the packaged content there.
 //
 // Contract:
 // - A content path is relative: no leading '/', no ".." part, no empty part.
@@ -9,12 +11,17 @@
 // - The content root is found at run time, never compiled in (see
 //   findContentRoot). Until setContentRoot() is called, the first use finds it
 //   from the running program's folder; on Android it is the APK's assets.
-// - Errors name the full path that was tried and SDL's reason.
+// - Only regular files are read. A directory, a named pipe, a device (a link
+//   to /dev/zero) or a socket is refused without reading or waiting on it, and
+//   so is a file larger than the cap of its kind (maxBytes): a damaged or
+//   hostile content folder gives an error, never a hang or an exhausted memory.
+// - Errors name the full path that was tried and the reason.
 // - Saved data (the settings database, preferences) is not content: it lives
 //   in saveDir(), outside the content root.
 // Main thread, or any thread once the root is set and no longer changes.
 #pragma once
 
+#include <cstddef>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -60,12 +67,18 @@ void setContentRoot(std::string dir);
 // `relative` under the content root, as SDL is asked to open it.
 std::string pathOf(const std::string& relative);
 
+// The largest file of the kind of `relative`, by its name: 16 MiB for
+// templates, levels and config.json (.json), 32 MiB for a font (.ttf, .otf),
+// 16 MiB for an image (.png), 4 MiB for other text (.txt: the gamepad
+// mappings), 16 MiB for anything else.
+std::size_t maxBytes(const std::string& relative);
+
 // The whole file at `relative` under the content root. Throws FileError
 // "<path>: cannot be read (<reason>)".
 std::string read(const std::string& relative);
 // As read(), but returns false and sets `error` instead of throwing.
 bool tryRead(const std::string& relative, std::string& out, std::string& error);
-// True when the file at `relative` opens.
+// True when the file at `relative` opens as a regular file.
 bool exists(const std::string& relative);
 
 // The folder for saved data, created if missing: $XDG_DATA_HOME/ridgeflip

@@ -62,7 +62,10 @@ std::string printable(std::string_view text, std::size_t max) {
 
 void write(Level level, std::string_view text) {
   auto& s = state();
-  std::string line(text);
+  // The sinks take a string: one per thread, kept, so that writing a line
+  // reaches for the heap only when it is longer than any before.
+  thread_local std::string line;
+  line.assign(text);
   std::lock_guard lock(s.mutex);
   if (level >= s.stderrLevel) std::fprintf(stderr, "[%s] %s\n", levelName(level), line.c_str());
   for (auto& [id, sink] : s.sinks) sink(level, line);

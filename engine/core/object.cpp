@@ -12,6 +12,7 @@ namespace {
 std::atomic<uint64_t> gNextId{1};
 uint64_t gPlacementClock = 1;  // main thread only
 uint64_t gOrderClock = 0;      // main thread only
+Object::PlacementWatcher gWatcher = nullptr;
 }  // namespace
 
 // ---------------- Component ----------------
@@ -101,6 +102,8 @@ void Object::setParent(Object* p, bool keepWorld) {
   Vec3 ws = lossyScale();
   bool wasActive = activeInHierarchy();
   Engine& e = Engine::get();
+  const int watched = static_cast<int>(watchedBelow_);
+  if (watched && parent_) parent_->addWatchedBelow(-watched);
   if (parent_) {
     auto& s = parent_->children_;
     s.erase(std::remove(s.begin(), s.end(), this), s.end());
@@ -109,6 +112,7 @@ void Object::setParent(Object* p, bool keepWorld) {
     r.erase(std::remove(r.begin(), r.end(), this), r.end());
   }
   parent_ = p;
+  if (watched && p) p->addWatchedBelow(watched);
   if (p) {
     p->children_.push_back(this);
     persistent_ = false;
@@ -155,6 +159,28 @@ void Object::setActive(bool active) {
 void Object::markDirty() {
   version_ = ++gPlacementClock;
   invalidateWorld();
+  if (watchedBelow_) tellWatchers();
+}
+
+void Object::setPlacementWatcher(PlacementWatcher watcher) {
+  gWatcher = watcher;
+}
+
+void Object::watchPlacement(bool on) {
+  if (!on && watches_ == 0) return;
+  watches_ += on ? 1 : -1;
+  addWatchedBelow(on ? 1 : -1);
+}
+
+void Object::addWatchedBelow(int delta) {
+  for (Object* o = this; o; o = o->parent_)
+    o->watchedBelow_ = static_cast<uint32_t>(int(o->watchedBelow_) + delta);
+}
+
+void Object::tellWatchers() {
+  if (watches_ && gWatcher) gWatcher(*this);
+  for (Object* ch : children_)
+    if (ch->watchedBelow_) ch->tellWatchers();
 }
 
 void Object::invalidateWorld() const {
@@ -252,18 +278,13 @@ Vec3 Object::lossyScale() const {
 }
 
 Vec3 Object::inverseTransformPoint(Vec3 p) const {
-  // Undo translation, rotation and scale separately: exact for the uniform
-  // and axis-aligned scales the game uses and cheaper than a full inverse.
-  Vec3 local = p;
-  std::vector<const Object*> chain;
-  for (const Object* o = this; o; o = o->parent_) chain.push_back(o);
-  for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
-    const Object* o = *it;
-    local = o->localRotation_.inverse() * (local - o->localPosition_);
-    Vec3 s = o->localScale_;
-    local = {s.x != 0 ? local.x / s.x : 0, s.y != 0 ? local.y / s.y : 0, s.z != 0 ? local.z / s.z : 0};
-  }
-  return local;
+  // Undo translation, rotation and scale separately, from the root down:
+  // exact for the uniform and axis-aligned scales the game uses and cheaper
+  // than a full inverse.
+  Vec3 local = parent_ ? parent_->inverseTransformPoint(p) : p;
+  local = localRotation_.inverse() * (local - localPosition_);
+  const Vec3 s = localScale_;
+  return {s.x != 0 ? local.x / s.x : 0, s.y != 0 ? local.y / s.y : 0, s.z != 0 ? local.z / s.z : 0};
 }
 
 void Object::translate(Vec3 d, Space space) {

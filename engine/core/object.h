@@ -27,6 +27,25 @@
 
 namespace rf {
 
+// The name of the member function Fn (`&GameController::InvokePaused` gives
+// "InvokePaused"), read at compile time from the compiler's spelling of the
+// template argument (GCC and Clang). Delayed calls and registrations name a
+// method by the member itself, so a misspelt one does not compile, and the
+// registered name is the member's own.
+template <auto Fn>
+constexpr std::string_view memberName() {
+  static_assert(std::is_member_function_pointer_v<decltype(Fn)>, "memberName takes &Class::Method");
+  constexpr std::string_view pretty = __PRETTY_FUNCTION__;
+  constexpr auto at = pretty.find("Fn = &");
+  static_assert(at != std::string_view::npos, "unknown compiler spelling of a template argument");
+  constexpr std::string_view rest = pretty.substr(at + 6);
+  constexpr std::string_view path = rest.substr(0, rest.find_first_of(";]"));
+  constexpr std::string_view name = path.substr(path.rfind("::") + 2);
+  static_assert(!name.empty() && name.find_first_of(" ()<>,") == std::string_view::npos,
+                "not a plain member function name");
+  return name;
+}
+
 class Object;
 class Component;
 class FieldReader;
@@ -95,10 +114,30 @@ class Component : public Lifetime {
   virtual void load(FieldReader&) {}
 
   // Delayed call of a registered method after `seconds` of scaled time. It
-  // survives hiding and is dropped with the component.
-  void invoke(std::string_view method, float seconds);
-  void cancelInvoke(std::string_view method = {});
-  bool isInvoking(std::string_view method = {}) const;
+  // survives hiding and is dropped with the component. The method is named
+  // by the member, `invoke<&GameController::InvokePaused>(3)`, and must be
+  // registered (ComponentType::method) under that name; a registered method
+  // that is not there is logged as an error when the call falls due.
+  template <auto Fn>
+  void invoke(float seconds) {
+    invokeNamed(memberName<Fn>(), seconds);
+  }
+  template <auto Fn>
+  void cancelInvoke() {
+    cancelInvokeNamed(memberName<Fn>());
+  }
+  template <auto Fn>
+  bool isInvoking() const {
+    return isInvokingNamed(memberName<Fn>());
+  }
+  // Every pending delayed call of this component.
+  void cancelInvoke() { cancelInvokeNamed({}); }
+  bool isInvoking() const { return isInvokingNamed({}); }
+  // By the registered name, for the engine's own callers (an empty name in
+  // the last two: any method).
+  void invokeNamed(std::string_view method, float seconds);
+  void cancelInvokeNamed(std::string_view method);
+  bool isInvokingNamed(std::string_view method) const;
 
   // Routines (C++20 coroutines): the first step runs at once; the routine
   // ends when its object is hidden or destroyed, or on request.
@@ -256,6 +295,17 @@ class Object : public Lifetime {
   // uses it to notice placements the game wrote).
   uint64_t placementVersion() const;
 
+  // --- placement watching ---
+  // A platform module that must hear of every change of some objects' world
+  // placement (physics: the objects of its static colliders, which almost
+  // never move) watches them instead of looking at each one every step:
+  // a change of the object's or an ancestor's placement, scale or parent then
+  // calls the one watcher with the object. Watches are counted; each
+  // watchPlacement(true) is undone by one watchPlacement(false).
+  using PlacementWatcher = void (*)(Object&);
+  static void setPlacementWatcher(PlacementWatcher watcher);
+  void watchPlacement(bool on);
+
   // --- placement as drawn ---
   // A physics body is drawn between its last two steps: its object carries
   // a rigid world-space offset from where it is to where it is drawn, set
@@ -335,6 +385,10 @@ class Object : public Lifetime {
   friend class Component;
   void markDirty();
   void invalidateWorld() const;
+  // Calls the watcher for every watched object from here down.
+  void tellWatchers();
+  // Adds `delta` to the watch counts of this object and its ancestors.
+  void addWatchedBelow(int delta);
   Mat4 drawnOffsetAt(int depth) const;
   void updateWorld() const;
   // Works out activeInHierarchy again below a change of the own flag or the
@@ -356,6 +410,8 @@ class Object : public Lifetime {
   Quat localRotation_;
   Vec3 localScale_{1, 1, 1};
   uint64_t version_ = 1;
+  uint32_t watches_ = 0;       // watchPlacement(true) calls on this object not yet undone
+  uint32_t watchedBelow_ = 0;  // the watches of this object and its descendants
   uint8_t componentHooks_ = 0;
   bool hasDrawnOffset_ = false;
   Mat4 drawnOffset_;

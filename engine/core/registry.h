@@ -3,10 +3,13 @@
 // the automation command `call`). Each game folder registers its own types.
 //
 //   Registry::add<GameController>("GameController")
-//       .method("InvokePaused", &GameController::InvokePaused)
-//       .method("tutorialFunctin", &GameController::tutorialFunctin);
+//       .method<&GameController::InvokePaused>()
+//       .method<&GameController::tutorialFunctin>();
 //
-// Methods take no argument or one int, float, bool, string or object.
+// A method is registered under its member's own name (memberName), so the
+// name a template, a button or a delayed call uses is written once, and a
+// misspelt member does not compile. Methods take no argument or one int,
+// float, bool, string or object.
 #pragma once
 
 #include <functional>
@@ -32,8 +35,20 @@ class ComponentType {
   std::function<std::unique_ptr<Component>()> create;  // null for types not made by templates
   std::map<std::string, Invoker, std::less<>> methods;
 
+  template <auto Fn>
+  ComponentType& method() {
+    return named(std::string(memberName<Fn>()), Fn);
+  }
+
+  static bool convert(const CallArg& arg, int& out, std::string& error);
+  static bool convert(const CallArg& arg, float& out, std::string& error);
+  static bool convert(const CallArg& arg, bool& out, std::string& error);
+  static bool convert(const CallArg& arg, std::string& out, std::string& error);
+  static bool convert(const CallArg& arg, Object*& out, std::string& error);
+
+ private:
   template <class T>
-  ComponentType& method(const std::string& n, void (T::*fn)()) {
+  ComponentType& named(const std::string& n, void (T::*fn)()) {
     methods[n] = [fn](Component& c, const CallArg&, std::string&) {
       (static_cast<T&>(c).*fn)();
       return true;
@@ -41,7 +56,7 @@ class ComponentType {
     return *this;
   }
   template <class T, class A>
-  ComponentType& method(const std::string& n, void (T::*fn)(A)) {
+  ComponentType& named(const std::string& n, void (T::*fn)(A)) {
     using V = std::remove_cvref_t<A>;
     methods[n] = [fn](Component& c, const CallArg& arg, std::string& error) {
       V v{};
@@ -51,12 +66,6 @@ class ComponentType {
     };
     return *this;
   }
-
-  static bool convert(const CallArg& arg, int& out, std::string& error);
-  static bool convert(const CallArg& arg, float& out, std::string& error);
-  static bool convert(const CallArg& arg, bool& out, std::string& error);
-  static bool convert(const CallArg& arg, std::string& out, std::string& error);
-  static bool convert(const CallArg& arg, Object*& out, std::string& error);
 };
 
 class Registry {

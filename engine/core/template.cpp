@@ -126,6 +126,11 @@ Vec3 readVec3(const json& j, const std::string& file, const std::string& ptr) {
   return {j[0].get<float>(), j[1].get<float>(), j[2].get<float>()};
 }
 
+std::map<std::string, std::function<void(const json&)>, std::less<>>& rootFields() {
+  static std::map<std::string, std::function<void(const json&)>, std::less<>> fields;
+  return fields;
+}
+
 struct PendingConfig {
   Component* component;
   const json* fields;
@@ -133,15 +138,20 @@ struct PendingConfig {
   Object* root;
 };
 
+// A tree being built, not yet known to the engine: its root owns the whole
+// tree (an object's children are plain pointers until the engine adopts it),
+// so a tree dropped on an error goes whole.
+struct TreeDeleter {
+  void operator()(Object* o) const {
+    for (Object* k : std::vector<Object*>(o->children())) (*this)(k);
+    delete o;
+  }
+};
+using Tree = std::unique_ptr<Object, TreeDeleter>;
+
 struct Builder {
   std::vector<PendingConfig> configs;
   int depth = 0;
-
-  static void deleteTree(Object* o) {
-    std::vector<Object*> kids = o->children();
-    for (Object* k : kids) deleteTree(k);
-    delete o;
-  }
 
   // Applies name/tag/layer/active/placement keys of `node` to `o`.
   void applyCommon(Object* o, const json& node, const std::string& file, const std::string& ptr,
@@ -182,17 +192,24 @@ struct Builder {
 
   // Builds one node (not yet registered with the engine). `root` is the root
   // of the template file the node belongs to (nullptr: this node is it).
-  Object* build(const json& node, const std::string& file, const std::string& ptr, Object* root,
-                const std::shared_ptr<const TemplateNode>& doc) {
+  Tree build(const json& node, const std::string& file, const std::string& ptr, Object* root) {
     if (++depth > 64) failAt(file, ptr, "templates nest more than 64 deep (a template including itself?)");
     if (!node.is_object()) failAt(file, ptr, std::string("expected an object node, found ") + typeName(node));
     static const char* known[] = {"name",  "tag",        "layer",    "active",   "position", "rotation",
                                   "scale", "components", "children", "template", "repeat",   "comment"};
-    for (auto& [k, v] : node.items())
-      if (std::find(std::begin(known), std::end(known), k) == std::end(known))
+    for (auto& [k, v] : node.items()) {
+      if (std::find(std::begin(known), std::end(known), k) != std::end(known)) continue;
+      auto declared = rootFields().find(k);
+      if (root || !ptr.empty() || declared == rootFields().end())
         failAt(file, ptr + "/" + k, "unknown node field \"" + k + "\"");
+      if (declared->second) try {
+          declared->second(v);
+        } catch (const std::invalid_argument& e) {
+          failAt(file, ptr + "/" + k, e.what());
+        }
+    }
 
-    Object* o = nullptr;
+    Tree o;
     if (auto it = node.find("template"); it != node.end()) {
       if (!it->is_string())
         failAt(file, ptr + "/template", std::string("expected a resource path, found ") + typeName(*it));
@@ -202,73 +219,56 @@ struct Builder {
       } catch (const TemplateError& e) {
         failAt(file, ptr + "/template", e.what());
       }
-      o = build(sub->json, sub->file, "", nullptr, sub);
+      o = build(sub->json, sub->file, "", nullptr);
       const std::string& path = it->get<std::string>();
       if (!sub->json.contains("name")) o->name = path.substr(path.find_last_of('/') + 1);
-      try {
-        applyCommon(o, node, file, ptr, true);
-      } catch (...) {
-        deleteTree(o);
-        throw;
-      }
     } else {
-      o = new Object("Object");
+      o.reset(new Object("Object"));
       o->source = std::make_shared<TemplateNode>(TemplateNode{node, file, ptr});
-      (void)doc;
-      try {
-        applyCommon(o, node, file, ptr, true);
-      } catch (...) {
-        delete o;
-        throw;
+    }
+    applyCommon(o.get(), node, file, ptr, true);
+    Object* ctxRoot = root ? root : o.get();
+    if (auto it = node.find("components"); it != node.end()) {
+      if (!it->is_array())
+        failAt(file, ptr + "/components", std::string("expected an array, found ") + typeName(*it));
+      for (size_t i = 0; i < it->size(); ++i) {
+        const json& cj = (*it)[i];
+        std::string cptr = ptr + "/components/" + std::to_string(i);
+        if (!cj.is_object()) failAt(file, cptr, std::string("expected an object, found ") + typeName(cj));
+        auto t = cj.find("type");
+        if (t == cj.end() || !t->is_string()) failAt(file, cptr + "/type", "missing component type");
+        const ComponentType* ct = Registry::find(t->get<std::string>());
+        if (!ct || !ct->create)
+          failAt(file, cptr + "/type", "unknown component type \"" + t->get<std::string>() + "\"");
+        auto c = ct->create();
+        Component* raw = c.get();
+        o->attach(std::move(c));
+        configs.push_back({raw, &cj, file, cptr, ctxRoot});
       }
     }
-    Object* ctxRoot = root ? root : o;
-    try {
-      if (auto it = node.find("components"); it != node.end()) {
-        if (!it->is_array())
-          failAt(file, ptr + "/components", std::string("expected an array, found ") + typeName(*it));
-        for (size_t i = 0; i < it->size(); ++i) {
-          const json& cj = (*it)[i];
-          std::string cptr = ptr + "/components/" + std::to_string(i);
-          if (!cj.is_object()) failAt(file, cptr, std::string("expected an object, found ") + typeName(cj));
-          auto t = cj.find("type");
-          if (t == cj.end() || !t->is_string()) failAt(file, cptr + "/type", "missing component type");
-          const ComponentType* ct = Registry::find(t->get<std::string>());
-          if (!ct || !ct->create)
-            failAt(file, cptr + "/type", "unknown component type \"" + t->get<std::string>() + "\"");
-          auto c = ct->create();
-          Component* raw = c.get();
-          o->attach(std::move(c));
-          configs.push_back({raw, &cj, file, cptr, ctxRoot});
-        }
-      }
-      if (auto it = node.find("children"); it != node.end()) {
-        if (!it->is_array())
-          failAt(file, ptr + "/children", std::string("expected an array, found ") + typeName(*it));
-        for (size_t i = 0; i < it->size(); ++i) {
-          const json& ch = (*it)[i];
-          std::string chptr = ptr + "/children/" + std::to_string(i);
-          int count = 1;
-          Vec3 step;
-          if (ch.is_object())
-            if (auto r = ch.find("repeat"); r != ch.end()) {
-              if (!r->is_object() || !r->contains("count") || !(*r)["count"].is_number_integer())
-                failAt(file, chptr + "/repeat", "expected { \"count\": n, \"step\": [dx, dy, dz] }");
-              count = (*r)["count"].get<int>();
-              if (count < 0 || count > 10000)
-                failAt(file, chptr + "/repeat/count", "count out of range 0..10000");
-              if (r->contains("step")) step = readVec3((*r)["step"], file, chptr + "/repeat/step");
-            }
-          for (int k = 0; k < count; ++k) {
-            Object* c = build(ch, file, chptr, ctxRoot, doc);
-            c->setParent(o, false);
-            if (k > 0) c->setLocalPosition(c->localPosition() + step * static_cast<float>(k));
+    if (auto it = node.find("children"); it != node.end()) {
+      if (!it->is_array())
+        failAt(file, ptr + "/children", std::string("expected an array, found ") + typeName(*it));
+      for (size_t i = 0; i < it->size(); ++i) {
+        const json& ch = (*it)[i];
+        std::string chptr = ptr + "/children/" + std::to_string(i);
+        int count = 1;
+        Vec3 step;
+        if (ch.is_object())
+          if (auto r = ch.find("repeat"); r != ch.end()) {
+            if (!r->is_object() || !r->contains("count") || !(*r)["count"].is_number_integer())
+              failAt(file, chptr + "/repeat", "expected { \"count\": n, \"step\": [dx, dy, dz] }");
+            count = (*r)["count"].get<int>();
+            if (count < 0 || count > 10000)
+              failAt(file, chptr + "/repeat/count", "count out of range 0..10000");
+            if (r->contains("step")) step = readVec3((*r)["step"], file, chptr + "/repeat/step");
           }
+        for (int k = 0; k < count; ++k) {
+          Object* c = build(ch, file, chptr, ctxRoot).release();
+          c->setParent(o.get(), false);  // o's tree owns it now
+          if (k > 0) c->setLocalPosition(c->localPosition() + step * static_cast<float>(k));
         }
       }
-    } catch (...) {
-      deleteTree(o);
-      throw;
     }
     --depth;
     return o;
@@ -461,25 +461,23 @@ std::shared_ptr<const TemplateNode> loadTemplate(const std::string& resourcePath
 }
 
 namespace {
+// Builds the tree of `node` (a whole template, or a node inside one: `ptr`),
+// reads its components' fields and hands it to the engine to show. `node`
+// must outlive the call (the caller holds its template).
 Object* buildAndShow(const json& node, const std::string& file, const std::string& ptr,
-                     const std::shared_ptr<const TemplateNode>& doc, const std::string& rootName,
-                     Object* parent, const Vec3* pos, const Quat* rot) {
+                     const std::string& rootName, Object* parent, const Vec3* pos, const Quat* rot) {
   Builder b;
-  Object* root = b.build(node, file, ptr, nullptr, doc);
-  try {
-    for (auto& pc : b.configs) {
-      FieldReader r(*pc.fields, pc.file, pc.pointer, pc.root);
-      pc.component->load(r);
-      r.finish();
-    }
-  } catch (...) {
-    Builder::deleteTree(root);
-    throw;
+  Tree root = b.build(node, file, ptr, nullptr);
+  for (auto& pc : b.configs) {
+    FieldReader r(*pc.fields, pc.file, pc.pointer, pc.root);
+    pc.component->load(r);
+    r.finish();
   }
   root->name = rootName;
   if (pos) root->setLocalPosition(*pos);
   if (rot) root->setLocalRotation(*rot);
-  Object* shown = Engine::get().adopt(std::unique_ptr<Object>(root), parent);
+  // The engine takes the children over one by one.
+  Object* shown = Engine::get().adopt(std::unique_ptr<Object>(root.release()), parent);
   if (parent && (pos || rot)) {
     // pos/rot are world values.
     if (pos) shown->setPosition(*pos);
@@ -489,16 +487,20 @@ Object* buildAndShow(const json& node, const std::string& file, const std::strin
 }
 }  // namespace
 
+void declareRootField(const std::string& name, std::function<void(const json&)> check) {
+  rootFields()[name] = std::move(check);
+}
+
 Object* instantiate(const std::string& resourcePath, Object* parent) {
   auto doc = loadTemplate(resourcePath);
   std::string base = resourcePath.substr(resourcePath.find_last_of('/') + 1);
-  return buildAndShow(doc->json, doc->file, "", doc, base + "(Clone)", parent, nullptr, nullptr);
+  return buildAndShow(doc->json, doc->file, "", base + "(Clone)", parent, nullptr, nullptr);
 }
 
 Object* instantiateCopy(const Object& original, Vec3 pos, Quat rot, Object* parent) {
   if (!original.source) throw TemplateError("object \"" + original.name + "\" was not made from a template");
-  const TemplateNode& n = *original.source;
-  return buildAndShow(n.json, n.file, n.pointer, original.source, original.name + "(Clone)", parent, &pos,
+  const std::shared_ptr<const TemplateNode> source = original.source;  // the original may go meanwhile
+  return buildAndShow(source->json, source->file, source->pointer, original.name + "(Clone)", parent, &pos,
                       &rot);
 }
 

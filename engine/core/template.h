@@ -19,6 +19,7 @@
 // node's scale is not 0 on any axis, and a field read with a range is within it.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <nlohmann/json.hpp>
 #include <stdexcept>
@@ -100,5 +101,12 @@ Object* instantiate(const std::string& resourcePath, Object* parent = nullptr);
 Object* instantiateCopy(const Object& original, Vec3 pos, Quat rot, Object* parent = nullptr);
 // Clears the parse cache (tests that rewrite files).
 void clearTemplateCache();
+
+// A field a game gives a meaning on the root of its template files (a
+// level's "theme"): the builder accepts it there, checks its value with
+// `check` (which throws std::invalid_argument saying what is wrong; the load
+// then fails naming the file and the field) and leaves it to the game, which
+// reads it from the root object's `source`.
+void declareRootField(const std::string& name, std::function<void(const nlohmann::json&)> check = {});
 
 }  // namespace rf

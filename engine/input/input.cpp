@@ -51,6 +51,12 @@ struct State {
 
   std::vector<std::pair<int, std::function<void()>>> listeners;
   int nextListener = 1;
+
+  // Kept between frames so that a frame reuses their storage: the events
+  // taken from the queue, the listeners as they stood when called.
+  std::vector<Event> taken;
+  std::vector<std::pair<int, std::function<void()>>> calling;
+  bool inCall = false;
 };
 
 State& state() {
@@ -156,6 +162,80 @@ void applyMouseButton(State& s, const Event& e) {
 void applyMouseMove(State& s, const Event& e) {
   s.mousePos = e.pos;
   if (s.mouseHeld[0]) s.pointerEvents.push_back({kMousePointer, PointerAction::Move, e.pos});
+}
+
+// A key changes at most once a frame; a later change of the same key, and
+// everything after it for that key, waits for the next frame.
+struct KeyFrame {
+  std::vector<Event> later;
+  std::array<bool, kKeyCount> edged{}, blocked{};
+};
+
+void applyKey(State& s, KeyFrame& f, const Event& e) {
+  int k = static_cast<int>(e.key);
+  if (f.blocked[k]) {
+    f.later.push_back(e);
+    return;
+  }
+  uint32_t mask = s.keyMask[k];
+  uint32_t next = e.down ? (mask | e.bits) : (mask & ~e.bits);
+  bool was = mask != 0, now = next != 0;
+  if (was != now && f.edged[k]) {
+    f.blocked[k] = true;
+    f.later.push_back(e);
+    return;
+  }
+  s.keyMask[k] = next;
+  if (was != now) {
+    f.edged[k] = true;
+    (now ? s.keyDown : s.keyUp)[k] = true;
+  }
+}
+
+// Everything held lets go: every key (from every source), the mouse
+// buttons, and the touches, which are cancelled.
+void applyReleaseAll(State& s, KeyFrame& f) {
+  for (int k = 0; k < kKeyCount; ++k) {
+    Event up;
+    up.type = Event::Type::Key;
+    up.key = static_cast<Key>(k);
+    up.bits = ~0u;
+    up.down = false;
+    if (s.keyMask[k] != 0 || f.blocked[k]) applyKey(s, f, up);
+  }
+  for (int b = 0; b < 3; ++b) {
+    Event up;
+    up.button = b;
+    up.down = false;
+    up.pos = s.mousePos;
+    applyMouseButton(s, up);
+  }
+  std::vector<int64_t> fingers;
+  for (const Touch& t : s.touches)
+    if (t.phase != TouchPhase::Ended && t.phase != TouchPhase::Canceled) fingers.push_back(t.fingerId);
+  for (int64_t id : fingers) {
+    Event c;
+    c.id = id;
+    c.phase = TouchPhase::Canceled;
+    c.pos = findTouch(s, id)->position;
+    applyTouch(s, c);
+  }
+  s.ignoredFingers.clear();
+}
+
+// Calls the listeners as they stand now: one that a listener adds or
+// removes takes effect from the next call.
+void callListeners(State& s) {
+  if (s.inCall) {  // from inside a listener: a list of its own
+    auto listeners = s.listeners;
+    for (auto& [id, fn] : listeners) fn();
+    return;
+  }
+  s.inCall = true;
+  s.calling.assign(s.listeners.begin(), s.listeners.end());
+  for (auto& [id, fn] : s.calling) fn();
+  s.calling.clear();
+  s.inCall = false;
 }
 
 class InputSystem final : public System {
@@ -279,7 +359,7 @@ void setGamepadConnected(bool connected) {
 
 void beginFrame() {
   State& s = state();
-  std::vector<Event> events;
+  std::vector<Event>& events = s.taken;
   {
     std::lock_guard lock(s.mutex);
     events.swap(s.queue);
@@ -308,35 +388,11 @@ void beginFrame() {
   }
   s.freshTouches.clear();
 
-  // A key changes at most once a frame; a later change of the same key, and
-  // everything after it for that key, waits for the next frame.
-  std::vector<Event> later;
-  std::array<bool, kKeyCount> edged{}, blocked{};
-  auto applyKey = [&](const Event& e) {
-    int k = static_cast<int>(e.key);
-    if (blocked[k]) {
-      later.push_back(e);
-      return;
-    }
-    uint32_t mask = s.keyMask[k];
-    uint32_t next = e.down ? (mask | e.bits) : (mask & ~e.bits);
-    bool was = mask != 0, now = next != 0;
-    if (was != now && edged[k]) {
-      blocked[k] = true;
-      later.push_back(e);
-      return;
-    }
-    s.keyMask[k] = next;
-    if (was != now) {
-      edged[k] = true;
-      (now ? s.keyDown : s.keyUp)[k] = true;
-    }
-  };
-
+  KeyFrame keys;
   for (const Event& e : events) {
     switch (e.type) {
       case Event::Type::Key:
-        applyKey(e);
+        applyKey(s, keys, e);
         break;
       case Event::Type::Touch:
         applyTouch(s, e);
@@ -347,44 +403,17 @@ void beginFrame() {
       case Event::Type::MouseMove:
         applyMouseMove(s, e);
         break;
-      case Event::Type::ReleaseAll: {
-        for (int k = 0; k < kKeyCount; ++k) {
-          Event up;
-          up.type = Event::Type::Key;
-          up.key = static_cast<Key>(k);
-          up.bits = ~0u;
-          up.down = false;
-          if (s.keyMask[k] != 0 || blocked[k]) applyKey(up);
-        }
-        for (int b = 0; b < 3; ++b) {
-          Event up;
-          up.button = b;
-          up.down = false;
-          up.pos = s.mousePos;
-          applyMouseButton(s, up);
-        }
-        std::vector<int64_t> fingers;
-        for (const Touch& t : s.touches)
-          if (t.phase != TouchPhase::Ended && t.phase != TouchPhase::Canceled) fingers.push_back(t.fingerId);
-        for (int64_t id : fingers) {
-          Event c;
-          c.id = id;
-          c.phase = TouchPhase::Canceled;
-          c.pos = findTouch(s, id)->position;
-          applyTouch(s, c);
-        }
-        s.ignoredFingers.clear();
+      case Event::Type::ReleaseAll:
+        applyReleaseAll(s, keys);
         break;
-      }
     }
   }
-  if (!later.empty()) {
+  events.clear();
+  if (!keys.later.empty()) {
     std::lock_guard lock(s.mutex);
-    s.queue.insert(s.queue.begin(), later.begin(), later.end());
+    s.queue.insert(s.queue.begin(), keys.later.begin(), keys.later.end());
   }
-
-  auto listeners = s.listeners;
-  for (auto& [id, fn] : listeners) fn();
+  callListeners(s);
 }
 
 void flushPointers() {
@@ -414,8 +443,7 @@ void flushPointers() {
       applyMouseMove(s, e);
   }
   s.flushing = false;
-  auto listeners = s.listeners;
-  for (auto& [id, fn] : listeners) fn();
+  callListeners(s);
 }
 
 int addFrameListener(std::function<void()> fn) {

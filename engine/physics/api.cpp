@@ -23,6 +23,7 @@ void Physics::setGravity(Vec3 g) {
   World& w = World::get();
   w.gravity = bt(g);
   if (w.dynamics()) w.dynamics()->setGravity(w.gravity);
+  w.wakeAll();
 }
 
 int Physics::solverIterations() {
@@ -242,6 +243,7 @@ void Rigidbody::load(FieldReader& r) {
     b.constraints = c;
   }
   b.freezeRotation = r.boolean("freezeRotation", b.freezeRotation);
+  b.neverSleeps = r.boolean("neverSleeps", b.neverSleeps);
   if (r.has("collisionDetection")) {
     std::string s = r.string("collisionDetection");
     if (s == "Discrete")

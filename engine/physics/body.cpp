@@ -82,12 +82,6 @@ MassShare shareOf(const ColliderImpl& c) {
   return m;
 }
 
-bool sameTransform(const btTransform& a, const btTransform& b) {
-  for (int i = 0; i < 3; ++i)
-    if (a.getBasis()[i] != b.getBasis()[i]) return false;
-  return a.getOrigin() == b.getOrigin();
-}
-
 int depthOf(const Object& o) {
   int d = 0;
   for (const Object* p = o.parent(); p; p = p->parent()) ++d;
@@ -104,6 +98,7 @@ void World::takeOutOfWorld(BodyImpl* b) {
     markPending(j);
   }
   if (b->inWorld && world_) {
+    wakeAround(*b->rb);  // what rested on it falls
     for (ColliderImpl* t : b->triggers)
       if (t->object && t->inWorld) {
         world_->removeCollisionObject(t->object.get());
@@ -120,8 +115,8 @@ void World::takeOutOfWorld(BodyImpl* b) {
 void World::rebuild(BodyImpl* b) {
   takeOutOfWorld(b);
   Object& o = b->comp->object();
-  btTransform objectT = placementOf(o);
-  btTransform toObject = objectT.inverse();
+  const btTransform objectT = placementOf(o);
+  const btTransform toObject = objectT.inverse();
   auto byId = [](ColliderImpl* x, ColliderImpl* y) { return x->id < y->id; };
   std::sort(b->solids.begin(), b->solids.end(), byId);
   std::sort(b->triggers.begin(), b->triggers.end(), byId);
@@ -130,6 +125,25 @@ void World::rebuild(BodyImpl* b) {
   std::vector<btTransform> frames;
   for (ColliderImpl* c : b->solids) frames.push_back(toObject * placementOf(c->comp->object()) * c->offset);
 
+  const btVector3 moments = buildMassFrame(b, frames);
+  buildCollisionShape(b, frames);
+  applyBodySettings(b, moments);
+  addToWorld(b, objectT);
+  buildTriggers(b, toObject);
+  for (ColliderImpl* c : b->solids) c->inWorld = true;
+
+  b->depth = depthOf(o);
+  auto at = std::upper_bound(bodies_.begin(), bodies_.end(), b, [](BodyImpl* x, BodyImpl* y) {
+    return x->depth < y->depth || (x->depth == y->depth && x->id < y->id);
+  });
+  bodies_.insert(at, b);
+  b->version = o.placementVersion();
+  b->builtScale = o.lossyScale();
+  b->inWorld = true;
+  for (JointImpl* j : b->joints) markPending(j);
+}
+
+btVector3 World::buildMassFrame(BodyImpl* b, const std::vector<btTransform>& frames) {
   // Mass shares by volume; centre of mass and inertia about it.
   btVector3 com(0, 0, 0);
   btMatrix3x3 tensor(0, 0, 0, 0, 0, 0, 0, 0, 0);
@@ -174,11 +188,14 @@ void World::rebuild(BodyImpl* b) {
   b->builtCom = rfv(com);
   b->builtInertia = rfv(moments);
   b->builtInertiaRot = rotationOf(principal);
+  return moments;
+}
 
-  // The collision shape: a single collider at the body frame is used as it
-  // is, anything else goes into a compound.
+void World::buildCollisionShape(BodyImpl* b, const std::vector<btTransform>& frames) {
+  // A single collider at the body frame is used as it is, anything else
+  // goes into a compound.
   btRigidBody& rb = *b->rb;
-  btTransform toBody = b->frame.inverse();
+  const btTransform toBody = b->frame.inverse();
   b->owner = Owner{nullptr, b, !b->kinematic, false};
   if (b->solids.size() == 1 && sameTransform(frames[0], b->frame)) {
     rb.setCollisionShape(b->solids[0]->shape.get());
@@ -198,7 +215,10 @@ void World::rebuild(BodyImpl* b) {
   } else {
     rb.setCollisionShape(&b->empty);
   }
+}
 
+void World::applyBodySettings(BodyImpl* b, const btVector3& moments) {
+  btRigidBody& rb = *b->rb;
   // Material: one pair for the whole body unless its colliders differ.
   int flags = rb.getCollisionFlags() &
               ~(btCollisionObject::CF_STATIC_OBJECT | btCollisionObject::CF_KINEMATIC_OBJECT |
@@ -235,7 +255,10 @@ void World::rebuild(BodyImpl* b) {
     rb.setCcdMotionThreshold(0);
     rb.setCcdSweptSphereRadius(0);
   }
+}
 
+void World::addToWorld(BodyImpl* b, const btTransform& objectT) {
+  btRigidBody& rb = *b->rb;
   rb.setCenterOfMassTransform(objectT * b->frame);
   // For a kinematic body Bullet keeps the old placement as the start of its
   // move; a (re)built body starts at rest where it stands.
@@ -243,8 +266,16 @@ void World::rebuild(BodyImpl* b) {
   rb.clearForces();
   world_->addRigidBody(&rb, btBroadphaseProxy::DefaultFilter, btBroadphaseProxy::AllFilter);
   rb.setGravity(b->gravity && !b->kinematic ? gravity : btVector3(0, 0, 0));
-  rb.forceActivationState(DISABLE_DEACTIVATION);
+  rb.setSleepingThresholds(kSleepLinear, kSleepAngular);
+  rb.forceActivationState(b->awakeState());
+  rb.setDeactivationTime(0);
+}
 
+void World::buildTriggers(BodyImpl* b, const btTransform& toObject) {
+  // Separate objects (Bullet's no-response flag is per object), placed with
+  // their body before every sub-step.
+  const btTransform toBody = b->frame.inverse();
+  btRigidBody& rb = *b->rb;
   for (ColliderImpl* t : b->triggers) {
     t->local = toBody * toObject * placementOf(t->comp->object()) * t->offset;
     t->object = std::make_unique<btCollisionObject>();
@@ -255,20 +286,9 @@ void World::rebuild(BodyImpl* b) {
     t->owner = Owner{t, b, !b->kinematic, true};
     co.setUserPointer(&t->owner);
     world_->addCollisionObject(&co, btBroadphaseProxy::DefaultFilter, btBroadphaseProxy::AllFilter);
-    co.forceActivationState(DISABLE_DEACTIVATION);
+    co.forceActivationState(b->awakeState());
     t->inWorld = true;
   }
-  for (ColliderImpl* c : b->solids) c->inWorld = true;
-
-  b->depth = depthOf(o);
-  auto at = std::upper_bound(bodies_.begin(), bodies_.end(), b, [](BodyImpl* x, BodyImpl* y) {
-    return x->depth < y->depth || (x->depth == y->depth && x->id < y->id);
-  });
-  bodies_.insert(at, b);
-  b->version = o.placementVersion();
-  b->builtScale = o.lossyScale();
-  b->inWorld = true;
-  for (JointImpl* j : b->joints) markPending(j);
 }
 
 }  // namespace physics_impl
@@ -332,6 +352,7 @@ void Rigidbody::setUseGravity(bool on) {
   b.gravity = on;
   b.rb->setFlags(on ? 0 : BT_DISABLE_WORLD_GRAVITY);
   b.rb->setGravity(on && !b.kinematic ? World::get().gravity : btVector3(0, 0, 0));
+  b.wake();
 }
 bool Rigidbody::isKinematic() const {
   return impl_->kinematic;
@@ -396,11 +417,13 @@ RigidbodyConstraints Rigidbody::constraints() const {
 void Rigidbody::setConstraints(RigidbodyConstraints c) {
   impl_->constraints = c & RigidbodyConstraints::FreezeAll;
   impl_->applyFactors();
+  impl_->wake();
 }
 void Rigidbody::setConstraintsNone() {
   impl_->constraints = RigidbodyConstraints::None;
   impl_->freezeRotation = false;
   impl_->applyFactors();
+  impl_->wake();
 }
 bool Rigidbody::freezeRotation() const {
   return impl_->freezeRotation;
@@ -409,6 +432,7 @@ void Rigidbody::setFreezeRotation(bool on) {
   if (on == impl_->freezeRotation) return;
   impl_->freezeRotation = on;
   impl_->applyFactors();
+  impl_->wake();
 }
 
 CollisionDetection Rigidbody::collisionDetection() const {
@@ -425,12 +449,33 @@ Vec3 Rigidbody::velocity() const {
 }
 void Rigidbody::setVelocity(Vec3 v) {
   impl_->rb->setLinearVelocity(bt(v) * impl_->linearFactor());
+  impl_->wake();
 }
 Vec3 Rigidbody::angularVelocity() const {
   return rfv(impl_->rb->getAngularVelocity());
 }
 void Rigidbody::setAngularVelocity(Vec3 w) {
   impl_->rb->setAngularVelocity(bt(w) * impl_->angularFactor());
+  impl_->wake();
+}
+
+bool Rigidbody::neverSleeps() const {
+  return impl_->neverSleeps;
+}
+void Rigidbody::setNeverSleeps(bool on) {
+  BodyImpl& b = *impl_;
+  if (on == b.neverSleeps) return;
+  b.neverSleeps = on;
+  b.rb->forceActivationState(b.awakeState());
+  b.rb->setDeactivationTime(0);
+  for (ColliderImpl* t : b.triggers)
+    if (t->object) t->object->forceActivationState(b.awakeState());
+}
+bool Rigidbody::isSleeping() const {
+  return impl_->inWorld && impl_->sleeping();
+}
+void Rigidbody::wakeUp() {
+  impl_->wake();
 }
 
 Vec3 Rigidbody::pointVelocity(Vec3 p) const {
@@ -466,6 +511,7 @@ btMatrix3x3 inertiaWorld(const btRigidBody& rb) {
 void Rigidbody::addForce(Vec3 f, ForceMode mode) {
   BodyImpl& b = built(*this);
   if (!b.registered || b.kinematic) return;
+  b.wake();
   switch (mode) {
     case ForceMode::Force:
       b.force += bt(f);
@@ -487,6 +533,7 @@ void Rigidbody::addForce(Vec3 f, ForceMode mode) {
 void Rigidbody::addForceAtPosition(Vec3 f, Vec3 point, ForceMode mode) {
   BodyImpl& b = built(*this);
   if (!b.registered || b.kinematic) return;
+  b.wake();
   btVector3 force = bt(f);
   if (mode == ForceMode::VelocityChange || mode == ForceMode::Acceleration) force *= b.mass;
   btVector3 arm = bt(point) - bt(worldCenterOfMass());
@@ -505,6 +552,7 @@ void Rigidbody::addForceAtPosition(Vec3 f, Vec3 point, ForceMode mode) {
 void Rigidbody::addTorque(Vec3 t, ForceMode mode) {
   BodyImpl& b = built(*this);
   if (!b.registered || b.kinematic) return;
+  b.wake();
   switch (mode) {
     case ForceMode::Force:
       b.torque += bt(t);

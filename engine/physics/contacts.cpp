@@ -221,7 +221,7 @@ struct RayCallback : btCollisionWorld::ClosestRayResultCallback {
     const Owner* o = ownerOf(r.m_collisionObject);
     int index = r.m_localShapeInfo ? r.m_localShapeInfo->m_triangleIndex : -1;
     ColliderImpl* c = o ? colliderAt(*o, index) : nullptr;
-    if (!c || !((mask >> c->layer) & 1u)) return m_closestHitFraction;
+    if (!c || !((mask >> c->currentLayer()) & 1u)) return m_closestHitFraction;
     hit = c;
     return ClosestRayResultCallback::addSingleResult(r, normalInWorldSpace);
   }

@@ -64,7 +64,12 @@ float axisOf(Vec3 v, int i) {
 namespace physics_impl {
 
 void World::unbuildJoint(JointImpl* j) {
-  if (j->inWorld && world_) world_->removeConstraint(j->constraint.get());
+  if (j->inWorld && world_) {
+    world_->removeConstraint(j->constraint.get());
+    // What the joint held moves on its own now.
+    if (j->own) j->own->wake();
+    if (j->connected) j->connected->wake();
+  }
   j->constraint.reset();
   j->inWorld = false;
 }
@@ -184,6 +189,8 @@ void World::buildJoint(JointImpl* j) {
   }
   world_->addConstraint(j->constraint.get(), !jc.enableCollision);
   j->inWorld = true;
+  own->wake();
+  con->wake();
 }
 
 }  // namespace physics_impl

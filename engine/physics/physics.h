@@ -110,8 +110,16 @@ enum class CollisionDetection {
 // "inertiaTensorRotation" (Euler degrees of its axes in the object's space),
 // "maxAngularVelocity" (rad/s, default 50), "constraints" (a list of
 // "FreezePositionX" .. "FreezeRotationZ", "FreezePosition", "FreezeRotation",
-// "FreezeAll" or "None"), "freezeRotation" (bool) and "collisionDetection"
-// ("Discrete" or "Continuous").
+// "FreezeAll" or "None"), "freezeRotation" (bool), "collisionDetection"
+// ("Discrete" or "Continuous") and "neverSleeps" (bool, default false).
+//
+// Sleeping: a body that has rested (below 0.05 m/s and 0.05 rad/s; a
+// kinematic body unmoved) for 2 s sleeps: the step leaves it out, with its
+// triggers, until an awake body comes near it, its placement is written, a
+// call below acts on it (forces, velocities, locks, wakeUp), a joint on it
+// changes, or a static collider it may rest on moves or goes. A neverSleeps
+// body stays awake, and so does everything jointed to it (a vehicle whose
+// controller acts on every step).
 class Rigidbody : public Component {
  public:
   Rigidbody();
@@ -170,6 +178,11 @@ class Rigidbody : public Component {
   // The body's placement (its object's world placement).
   Vec3 position() const;
   Quat rotation() const;
+
+  bool neverSleeps() const;
+  void setNeverSleeps(bool on);
+  bool isSleeping() const;
+  void wakeUp();
 
   void addForce(Vec3 force, ForceMode mode = ForceMode::Force);
   void addForceAtPosition(Vec3 force, Vec3 worldPoint, ForceMode mode = ForceMode::Force);

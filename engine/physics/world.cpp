@@ -137,6 +137,13 @@ BodyImpl::~BodyImpl() {
   World::get().forget(this);
 }
 
+void BodyImpl::wake() {
+  if (neverSleeps) return;
+  if (rb->getActivationState() != ACTIVE_TAG || rb->getDeactivationTime() != 0) rb->activate(true);
+  for (ColliderImpl* t : triggers)
+    if (t->object && t->object->getActivationState() != ACTIVE_TAG) t->object->activate(true);
+}
+
 btVector3 BodyImpl::linearFactor() const {
   auto c = uint32_t(constraints);
   return {(c & uint32_t(RigidbodyConstraints::FreezePositionX)) ? 0.0f : 1.0f,
@@ -205,6 +212,7 @@ World& World::get() {
 
 World::World() {
   resetSettings();
+  Object::setPlacementWatcher(&World::placementChanged);
 }
 World::~World() {
   teardown();
@@ -268,6 +276,7 @@ void World::teardown() {
   config_.reset();
   bodies_.clear();
   statics_.clear();
+  movedStatics_.clear();
   touching_.clear();
 }
 
@@ -511,6 +520,10 @@ void World::attachStatic(ColliderImpl* c) {
   c->version = o.placementVersion();
   c->inWorld = true;
   statics_.push_back(c);
+  o.watchPlacement(true);
+  c->watched = true;
+  // Bodies asleep where it appears take part again.
+  wakeAround(co);
 }
 
 void World::detach(ColliderImpl* c) {
@@ -525,8 +538,17 @@ void World::detach(ColliderImpl* c) {
     markDirty(b);
     c->body = nullptr;
   } else if (c->object && c->inWorld && world_) {
+    wakeAround(*c->object);
     world_->removeCollisionObject(c->object.get());
     eraseOne(statics_, c);
+  }
+  if (c->watched) {
+    c->comp->object().watchPlacement(false);
+    c->watched = false;
+  }
+  if (c->moved) {
+    eraseOne(movedStatics_, c);
+    c->moved = false;
   }
   c->object.reset();
   c->child = -1;
@@ -542,7 +564,7 @@ void World::cleanPairs(btCollisionObject* o) {
 // ---------------------------------------------------------------- exclusions
 
 bool World::collides(const ColliderImpl& a, const ColliderImpl& b) const {
-  if (!((layerMask[a.layer] >> b.layer) & 1u)) return false;
+  if (!((layerMask[a.currentLayer()] >> b.currentLayer()) & 1u)) return false;
   if (a.ignoreCount > 0 && b.ignoreCount > 0) {
     uint64_t key = a.id < b.id ? (uint64_t(a.id) << 32) | b.id : (uint64_t(b.id) << 32) | a.id;
     if (ignoredPairs.count(key)) return false;
@@ -580,9 +602,16 @@ void World::ignorePair(ColliderImpl& a, ColliderImpl& b, bool ignore) {
   }
   cleanPairs(objectOf(a));
   cleanPairs(objectOf(b));
+  if (a.body) a.body->wake();
+  if (b.body) b.body->wake();
+}
+
+void World::wakeAll() {
+  for (BodyImpl* b : bodies_) b->wake();
 }
 
 void World::layerChanged(int, int) {
+  wakeAll();
   if (!world_) return;
   for (int i = 0; i < world_->getNumCollisionObjects(); ++i) cleanPairs(world_->getCollisionObjectArray()[i]);
 }
@@ -646,6 +675,19 @@ void World::placeDrawn(float alpha) {
 }
 
 void World::syncPlacements() {
+  syncBodies();
+  syncMovedStatics();
+  for (JointImpl* j : joints_) {
+    Rigidbody* want = j->comp->connectedBody.get();
+    Rigidbody* have = j->connected ? j->connected->comp : nullptr;
+    if (want != have) markPending(j);
+  }
+}
+
+// Bodies: a part moved to another parent is built again, a changed layer
+// takes effect, and a placement the game wrote is handed to Bullet (and
+// wakes the body).
+void World::syncBodies() {
   for (BodyImpl* b : bodies_) {
     Object& o = b->comp->object();
     for (auto* list : {&b->solids, &b->triggers})
@@ -665,19 +707,28 @@ void World::syncPlacements() {
       continue;
     }
     btTransform t = placementOf(o) * b->frame;
+    // The same placement written again (an animation holding its last key)
+    // is no move: a sleeping body sleeps on.
+    if (!sameTransform(t, b->rb->getWorldTransform())) b->wake();
     if (b->kinematic) {
       b->rb->setWorldTransform(t);  // Bullet derives the kinematic velocity from the move
     } else {
       b->rb->setCenterOfMassTransform(t);
     }
   }
-  for (ColliderImpl* c : statics_) {
+}
+
+// Static colliders whose object (or an ancestor) moved or changed parent
+// since the last step, as the placement watcher queued them; the others are
+// not looked at.
+void World::syncMovedStatics() {
+  if (movedStatics_.empty()) return;
+  std::sort(movedStatics_.begin(), movedStatics_.end(),
+            [](const ColliderImpl* a, const ColliderImpl* b) { return a->id < b->id; });
+  for (ColliderImpl* c : movedStatics_) {
+    c->moved = false;
     Object& o = c->comp->object();
     if (o.parent() != c->builtParent) markPending(c);
-    if (o.layer != c->layer) {
-      c->layer = o.layer;
-      cleanPairs(c->object.get());
-    }
     uint64_t v = o.placementVersion();
     if (v == c->version) continue;
     c->version = v;
@@ -685,19 +736,60 @@ void World::syncPlacements() {
       markPending(c);
       continue;
     }
-    c->object->setWorldTransform(placementOf(o) * c->offset);
+    // Written again is not moved. A move wakes what rested where it was
+    // and what it moves into.
+    const btTransform t = placementOf(o) * c->offset;
+    if (sameTransform(t, c->object->getWorldTransform())) continue;
+    wakeAround(*c->object);
+    c->object->setWorldTransform(t);
     world_->updateSingleAabb(c->object.get());
+    wakeAround(*c->object);
   }
-  for (JointImpl* j : joints_) {
-    Rigidbody* want = j->comp->connectedBody.get();
-    Rigidbody* have = j->connected ? j->connected->comp : nullptr;
-    if (want != have) markPending(j);
+  movedStatics_.clear();
+}
+
+void World::placementChanged(Object& o) {
+  World& w = get();
+  for (const auto& comp : o.components()) {
+    auto* col = dynamic_cast<Collider*>(comp.get());
+    if (!col) continue;
+    ColliderImpl& c = col->impl();
+    if (!c.watched || c.moved) continue;
+    c.moved = true;
+    w.movedStatics_.push_back(&c);
   }
+}
+
+namespace {
+// Wakes every sleeping body that owns one of the collision objects found.
+struct WakeCallback : btBroadphaseAabbCallback {
+  bool process(const btBroadphaseProxy* proxy) override {
+    const auto* o = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+    const Owner* owner = o ? static_cast<const Owner*>(o->getUserPointer()) : nullptr;
+    if (owner && owner->body && owner->body->sleeping()) owner->body->wake();
+    return true;
+  }
+};
+}  // namespace
+
+void World::wakeAround(const btVector3& lo, const btVector3& hi) {
+  if (!world_) return;
+  WakeCallback cb;
+  // A little beyond the bounds: a body resting on a collider touches it
+  // within Bullet's contact margin.
+  const btVector3 margin(0.05f, 0.05f, 0.05f);
+  world_->getBroadphase()->aabbTest(lo - margin, hi + margin, cb);
+}
+
+void World::wakeAround(const btCollisionObject& o) {
+  const btBroadphaseProxy* p = o.getBroadphaseHandle();
+  if (p) wakeAround(p->m_aabbMin, p->m_aabbMax);
 }
 
 void World::preTick(btScalar h) {
   for (BodyImpl* b : bodies_) {
     btRigidBody& rb = *b->rb;
+    if (b->sleeping()) continue;
     if (!b->kinematic) {
       b->constrainInertia();
       if (b->drag > 0) rb.setLinearVelocity(rb.getLinearVelocity() * std::max(0.0f, 1 - b->drag * h));
@@ -709,8 +801,12 @@ void World::preTick(btScalar h) {
       btScalar w2 = w.length2();
       if (w2 > b->maxAngular * b->maxAngular) rb.setAngularVelocity(w * (b->maxAngular / btSqrt(w2)));
     }
-    for (ColliderImpl* t : b->triggers)
-      if (t->object) t->object->setWorldTransform(rb.getWorldTransform() * t->local);
+    for (ColliderImpl* t : b->triggers) {
+      if (!t->object) continue;
+      // Woken by Bullet (an awake body came near): its triggers with it.
+      if (t->object->getActivationState() == ISLAND_SLEEPING) t->object->activate(true);
+      t->object->setWorldTransform(rb.getWorldTransform() * t->local);
+    }
   }
 }
 
@@ -718,6 +814,13 @@ void World::postTick(btScalar) {
   // Bullet applies a torque's lock before the inertia, so a body not exactly
   // in its plane would gain speed about a locked axis: take it out again.
   for (BodyImpl* b : bodies_) {
+    if (b->sleeping()) {
+      // Fallen asleep in this sub-step: its triggers sleep with it.
+      for (ColliderImpl* t : b->triggers)
+        if (t->object && t->object->getActivationState() != ISLAND_SLEEPING)
+          t->object->setActivationState(ISLAND_SLEEPING);
+      continue;
+    }
     if (b->kinematic || b->constraints == RigidbodyConstraints::None) continue;
     btRigidBody& rb = *b->rb;
     rb.setLinearVelocity(rb.getLinearVelocity() * rb.getLinearFactor());
@@ -730,6 +833,11 @@ void World::postTick(btScalar) {
 void World::writeBack() {
   for (BodyImpl* b : bodies_) {
     if (b->kinematic) continue;
+    // Once more after it fell asleep (it may have moved earlier in the
+    // step), then not until it wakes: it stays where it was.
+    const bool asleep = b->sleeping();
+    if (asleep && b->writtenAsleep) continue;
+    b->writtenAsleep = asleep;
     const btTransform& t = b->rb->getWorldTransform();
     if (b->frameIdentity) {
       b->comp->object().setPositionAndRotation(rfv(t.getOrigin()), rotationOf(t.getBasis()));

@@ -34,12 +34,24 @@ void eraseOne(std::vector<T*>& v, T* x) {
   v.erase(std::remove(v.begin(), v.end(), x), v.end());
 }
 
+// Bit for bit the same placement.
+inline bool sameTransform(const btTransform& a, const btTransform& b) {
+  for (int i = 0; i < 3; ++i)
+    if (a.getBasis()[i] != b.getBasis()[i]) return false;
+  return a.getOrigin() == b.getOrigin();
+}
+
 // An object's world placement without its scale.
 btTransform placementOf(const Object& o);
 Quat rotationOf(const btMatrix3x3& m);
 
 struct ColliderImpl;
 struct BodyImpl;
+
+// Below these speeds (m/s, rad/s) for Bullet's 2 s a body may sleep: a
+// resting prop jitters at a few mm/s; anything visibly moving stays awake.
+constexpr float kSleepLinear = 0.05f;
+constexpr float kSleepAngular = 0.05f;
 
 // The user pointer of every collision object we add to Bullet.
 struct Owner {
@@ -77,6 +89,15 @@ struct ColliderImpl {
   std::unique_ptr<btCollisionObject> object;
   Owner owner;
   uint64_t version = 0;  // placement version last taken over (static)
+  // A static collider's object is watched: a change of its placement or
+  // parent queues it for the next step instead of every step looking.
+  bool watched = false;
+  bool moved = false;  // queued in the world's movedStatics_
+
+  // The layer contacts and rays filter by: a body's part keeps the one taken
+  // at the last step; a static collider reads its object's (a static's layer
+  // is not looked at every step).
+  int currentLayer() const { return body ? layer : comp->object().layer; }
 };
 
 struct BodyImpl {
@@ -88,6 +109,7 @@ struct BodyImpl {
   // settings
   float mass = 1, drag = 0, angularDrag = 0.05f, maxAngular = 50;
   bool gravity = true, kinematic = false;
+  bool neverSleeps = false;  // stays awake at rest (a vehicle driven every step)
   bool hasCom = false, hasInertia = false;
   Vec3 com, inertia;
   Quat inertiaRot;
@@ -111,6 +133,7 @@ struct BodyImpl {
   // velocities when the step began: contacts report the approach speed
   btVector3 startV{0, 0, 0}, startW{0, 0, 0};
   bool hasForces = false;
+  bool writtenAsleep = false;  // its placement was written back since it fell asleep
 
   Owner owner;
   bool registered = false, pending = false, dirty = false, inWorld = false;
@@ -123,6 +146,15 @@ struct BodyImpl {
   bool drawn = false;
   int depth = 0;
   Vec3 builtScale;
+
+  // Asleep: at rest long enough that Bullet leaves it out of the step until
+  // something touches or moves it (never for a neverSleeps body).
+  bool sleeping() const { return rb->getActivationState() == ISLAND_SLEEPING; }
+  // Back into the step, with its triggers: a call that acts on the body, a
+  // placement the game wrote, or a neighbour that moved or went away.
+  void wake();
+  // The activation state a (re)built body and its triggers start with.
+  int awakeState() const { return neverSleeps ? DISABLE_DEACTIVATION : ACTIVE_TAG; }
 
   btVector3 linearFactor() const;
   btVector3 angularFactor() const;
@@ -188,6 +220,8 @@ class World {
   bool collides(const ColliderImpl& a, const ColliderImpl& b) const;
   void ignorePair(ColliderImpl& a, ColliderImpl& b, bool ignore);
   void layerChanged(int a, int b);
+  // Every sleeping body wakes (a change of the rules they rest under).
+  void wakeAll();
   bool raycast(Vec3 origin, Vec3 direction, RaycastHit& hit, float maxDistance, uint32_t mask, bool triggers);
 
   btDiscreteDynamicsWorld* dynamics() { return world_.get(); }
@@ -209,11 +243,31 @@ class World {
   void buildShape(ColliderImpl* c);
   void attachStatic(ColliderImpl* c);
   void detach(ColliderImpl* c);
+  // Builds a body afresh from its colliders and settings, in steps:
   void rebuild(BodyImpl* b);
+  // its frame (centre of mass, principal axes) and mass; returns the moments
+  btVector3 buildMassFrame(BodyImpl* b, const std::vector<btTransform>& frames);
+  // its collision shape from the colliders' frames (in the object's frame)
+  void buildCollisionShape(BodyImpl* b, const std::vector<btTransform>& frames);
+  // its material, mass, flags, locks and continuous collision
+  void applyBodySettings(BodyImpl* b, const btVector3& moments);
+  // into the Bullet world where its object stands, at rest
+  void addToWorld(BodyImpl* b, const btTransform& objectPlacement);
+  // its triggers (toObject: the inverse of the object's placement)
+  void buildTriggers(BodyImpl* b, const btTransform& toObject);
   void takeOutOfWorld(BodyImpl* b);
   void buildJoint(JointImpl* j);
   void unbuildJoint(JointImpl* j);
   void cleanPairs(btCollisionObject* o);
+  // Wakes the sleeping bodies whose bounds meet [lo, hi]: what rested on a
+  // collider that moves or goes away falls again.
+  void wakeAround(const btVector3& lo, const btVector3& hi);
+  void wakeAround(const btCollisionObject& o);
+  // The engine's placement watcher: a watched static collider's object (or an
+  // ancestor) moved or changed parent.
+  static void placementChanged(Object& o);
+  void syncBodies();
+  void syncMovedStatics();
   void syncPlacements();
   void writeBack();
 
@@ -253,7 +307,8 @@ class World {
   size_t registered_ = 0;
   std::vector<BodyImpl*> bodies_;  // in the world, parents before children
   std::vector<ColliderImpl*> statics_;
-  std::vector<JointImpl*> joints_;  // registered
+  std::vector<ColliderImpl*> movedStatics_;  // placement or parent changed since the last step
+  std::vector<JointImpl*> joints_;           // registered
   std::vector<BodyImpl*> pendingBodies_, dirtyBodies_;
   std::vector<ColliderImpl*> pendingColliders_;
   std::vector<JointImpl*> pendingJoints_;

@@ -64,6 +64,7 @@ void addMaterials(const std::vector<NamedMaterial>& materials) {
     if (n.texture) m->setMainTexture(Assets::get<Texture>(n.texture));
     m->worldTiling = n.worldTiling;
     m->emission = n.emission;
+    m->castsShadows = n.castsShadows;
     Assets::add<Material>(n.name, m);
   }
 }
@@ -82,9 +83,9 @@ void install() {
   Registry::add<Light>("Light");
   Registry::add<Sky>("Sky");
   Registry::add<ParticleSystem>("ParticleSystem")
-      .method("play", &ParticleSystem::play)
-      .method("stop", &ParticleSystem::stop)
-      .method("clear", &ParticleSystem::clear);
+      .method<&ParticleSystem::play>()
+      .method<&ParticleSystem::stop>()
+      .method<&ParticleSystem::clear>();
   Registry::add<Animator>("Animator");
 
   static bool assetsMade = false;

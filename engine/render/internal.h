@@ -42,8 +42,4 @@ State& state();
 
 using Program = GlProgram;
 
-// Inverse transpose of the upper 3x3 of m, column-major, for normals; sets
-// `mirrored` when the transform flips handedness.
-void normalMatrix(const Mat4& m, float out[9], bool& mirrored);
-
 }  // namespace rf::render::detail

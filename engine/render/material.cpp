@@ -5,6 +5,7 @@
 
 #include "engine/core/assets.h"
 #include "engine/core/template.h"
+#include "engine/render/gl_state.h"
 #include "engine/render/internal.h"
 
 namespace rf {
@@ -25,7 +26,10 @@ Texture::~Texture() {
 }
 
 void Texture::releaseTexture() {
-  if (tex_ && contextLive(uploadedIn_)) glDeleteTextures(1, &tex_);
+  if (tex_ && contextLive(uploadedIn_)) {
+    render::detail::glState().forgetTexture(tex_);
+    glDeleteTextures(1, &tex_);
+  }
   tex_ = 0;
   uploadedIn_ = 0;
 }
@@ -40,13 +44,12 @@ void Texture::setPixels(int width, int height, std::vector<uint8_t> pixels) {
 }
 
 void Texture::bind(int unit) {
-  glActiveTexture(GL_TEXTURE0 + unit);
   if (!contextLive(uploadedIn_)) {
     tex_ = 0;
     dirty_ = true;
   }
   if (!tex_) glGenTextures(1, &tex_);
-  glBindTexture(GL_TEXTURE_2D, tex_);
+  render::detail::glState().bindTexture(unit, tex_);
   if (!dirty_) return;
   glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
   if (format_ == Format::RGBA8) {
@@ -99,6 +102,8 @@ RenderTexture::RenderTexture(int width, int height, int depthBits)
 
 RenderTexture::~RenderTexture() {
   if (contextLive(uploadedIn_)) {
+    render::detail::glState().forgetTexture(tex_);
+    render::detail::glState().forgetFramebuffer(fbo_);
     if (fbo_) glDeleteFramebuffers(1, &fbo_);
     if (depth_) glDeleteRenderbuffers(1, &depth_);
   }
@@ -110,14 +115,14 @@ bool RenderTexture::ensure() {
   if (contextLive(uploadedIn_) && fbo_) return true;
   tex_ = fbo_ = depth_ = 0;
   glGenTextures(1, &tex_);
-  glBindTexture(GL_TEXTURE_2D, tex_);
+  render::detail::glState().bindTexture(0, tex_);
   glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, width_, height_, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
   glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
   glGenFramebuffers(1, &fbo_);
-  glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
+  render::detail::glState().bindFramebuffer(fbo_);
   glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, tex_, 0);
   if (depthBits_ > 0) {
     glGenRenderbuffers(1, &depth_);
@@ -131,32 +136,30 @@ bool RenderTexture::ensure() {
 }
 
 void RenderTexture::bind(int unit) {
-  glActiveTexture(GL_TEXTURE0 + unit);
-  GLint fb = 0;
-  glGetIntegerv(GL_FRAMEBUFFER_BINDING, &fb);
+  auto& gl = render::detail::glState();
+  const GLuint fb = gl.framebuffer();
   ensure();
-  glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(fb));
-  glActiveTexture(GL_TEXTURE0 + unit);
-  glBindTexture(GL_TEXTURE_2D, tex_);
+  gl.bindFramebuffer(fb);
+  gl.bindTexture(unit, tex_);
 }
 
 bool RenderTexture::bindTarget() {
   if (!ensure()) return false;
-  glBindFramebuffer(GL_FRAMEBUFFER, fbo_);
+  render::detail::glState().bindFramebuffer(fbo_);
   return true;
 }
 
 std::vector<uint8_t> RenderTexture::readPixels() {
   std::vector<uint8_t> out;
   if (!render::hasContext()) return out;
-  GLint fb = 0;
-  glGetIntegerv(GL_FRAMEBUFFER_BINDING, &fb);
+  auto& gl = render::detail::glState();
+  const GLuint fb = gl.framebuffer();
   if (bindTarget()) {
     out.resize(static_cast<size_t>(width_) * height_ * 4);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadPixels(0, 0, width_, height_, GL_RGBA, GL_UNSIGNED_BYTE, out.data());
   }
-  glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(fb));
+  gl.bindFramebuffer(fb);
   return out;
 }
 
@@ -239,6 +242,7 @@ void Material::load(FieldReader& r) {
   zenith = r.color("zenith", zenith);
   ground = r.color("ground", ground);
   if (r.has("reflectionFactor")) setFloat("_reflectionFactor", r.number("reflectionFactor"));
+  castsShadows = r.boolean("castsShadows", castsShadows);
 }
 
 std::shared_ptr<Material> Material::fromField(FieldReader& r, const std::string& key) {

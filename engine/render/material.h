@@ -141,6 +141,10 @@ class Material {
   Vec2 offset{0, 0};
   float worldTiling = 0;  // > 0: texture by world position, repeats per unit
   float emission = 0;     // 0..1: how much of the colour shows regardless of light
+  // Surfaces of this material cast the sun's shadows (where their renderer
+  // does too). Off for the ground a level is built of: it only receives
+  // them, and leaving it out keeps the shadow map to the bike and the props.
+  bool castsShadows = true;
   // Sky colours.
   Color horizon{0.80f, 0.89f, 0.97f};
   Color zenith{0.24f, 0.50f, 0.86f};

@@ -113,6 +113,7 @@ void MeshRenderer::load(FieldReader& r) {
     }
   }
   if (auto m = Material::fromField(r, "material")) setSharedMaterial(std::move(m));
+  castShadows = r.boolean("castShadows", castShadows);
 }
 
 }  // namespace rf

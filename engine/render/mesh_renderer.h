@@ -5,7 +5,9 @@
 //   {"type": "MeshRenderer", "enabled": true,
 //    "mesh": "Box" | {"vertices": [[x, y, z], ...], "triangles": [0, 1, 2, ...],
 //                     "uv": [[u, v], ...], "smooth": false},
-//    "material": "Red" | {"color": [r, g, b, a], ...}}
+//    "material": "Red" | {"color": [r, g, b, a], ...}, "castShadows": true}
+// castShadows false leaves the mesh out of the sun's shadow map (distant
+// scenery, a floor that only receives them); it is still shaded by others.
 // A missing mesh draws nothing; a missing material draws with "Default".
 //
 // Materials: sharedMaterial() is the asset the renderer was given and may be
@@ -30,6 +32,7 @@ class MeshRenderer : public Component {
   ~MeshRenderer() override;
 
   std::shared_ptr<Mesh> mesh;
+  bool castShadows = true;
 
   const std::shared_ptr<Material>& sharedMaterial() const { return material_; }
   void setSharedMaterial(std::shared_ptr<Material> m);

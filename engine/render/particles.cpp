@@ -59,15 +59,28 @@ void ParticleSystem::clear() {
 }
 
 void ParticleSystem::emit(int n) {
-  if (maxParticles <= 0) return;
-  if (particles_.capacity() < static_cast<size_t>(maxParticles))
-    particles_.reserve(static_cast<size_t>(maxParticles));
-  Vec3 origin = object().position();
+  emitAt(object().position(), n);
+}
+
+ParticleSystem::Particle& ParticleSystem::slot() {
+  const size_t cap = static_cast<size_t>(maxParticles);
+  if (particles_.capacity() < cap) {
+    particles_.reserve(cap);
+    ++poolAllocations_;
+  }
+  if (particles_.size() < cap) return particles_.emplace_back();
+  // Full: the oldest (furthest through its life) makes room.
+  size_t oldest = 0;
+  for (size_t i = 1; i < particles_.size(); ++i)
+    if (particles_[i].age / particles_[i].life > particles_[oldest].age / particles_[oldest].life) oldest = i;
+  return particles_[oldest];
+}
+
+void ParticleSystem::emitAt(Vec3 origin, int n, Vec3 carry) {
+  if (maxParticles <= 0 || n <= 0) return;
   Quat rot = object().rotation();
   float cosSpread = std::cos(clampf(spread, 0, 180) * kDeg2Rad);
   for (int i = 0; i < n; ++i) {
-    if (static_cast<int>(particles_.size()) >= maxParticles)
-      particles_.erase(particles_.begin());  // oldest first
     // A direction within the cone around local up, uniform over its cap.
     float z = 1 - random01() * (1 - cosSpread);
     float a = random01() * 2 * kPi;
@@ -75,25 +88,32 @@ void ParticleSystem::emit(int n) {
     Vec3 dir = rot * Vec3{s * std::cos(a), z, s * std::sin(a)};
     // A start point inside the sphere of `radius`.
     Vec3 off{random01() * 2 - 1, random01() * 2 - 1, random01() * 2 - 1};
-    Particle p;
+    Particle& p = slot();
+    p.age = 0;
     p.position = origin + off * radius;
-    p.velocity = dir * (speed * (0.75f + 0.5f * random01()));
+    p.velocity = carry + dir * (speed * (0.75f + 0.5f * random01()));
     p.life = std::max(0.01f, lifetime * (0.8f + 0.4f * random01()));
-    particles_.push_back(p);
+    ++emitted_;
   }
 }
 
 void ParticleSystem::simulate(float dt) {
-  if (dt <= 0) return;
+  if (dt <= 0 || (!playing_ && particles_.empty())) return;
   for (Particle& p : particles_) {
     p.age += dt;
     p.velocity.y -= gravity * dt;
     p.velocity *= std::max(0.0f, 1 - drag * dt);
     p.position += p.velocity * dt;
   }
-  particles_.erase(
-      std::remove_if(particles_.begin(), particles_.end(), [](const Particle& p) { return p.age >= p.life; }),
-      particles_.end());
+  // The dead leave in place: the last particle takes a dead one's slot.
+  for (size_t i = 0; i < particles_.size();) {
+    if (particles_[i].age >= particles_[i].life) {
+      particles_[i] = particles_.back();
+      particles_.pop_back();
+    } else {
+      ++i;
+    }
+  }
   if (!playing_) return;
   elapsed_ += dt;
   if (rate > 0) {

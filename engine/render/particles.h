@@ -15,6 +15,13 @@
 // `duration` seconds. isAlive(): emitting or any particle still alive.
 // At most maxParticles live at once (the oldest make room).
 //
+// The particles are a pool: its storage is reserved once for maxParticles
+// at the first emission and reused from then on (a dead particle's slot goes
+// to the next one), so emitting and simulating never allocate after that,
+// and a system with nothing alive and not playing costs one test a frame.
+// emitAt() lets one system serve bursts anywhere (dust at a wheel, a coin's
+// sparkle): the particles start there, with an optional velocity added.
+//
 //   {"type": "ParticleSystem", "playOnAwake": false, "looping": true,
 //    "duration": 1, "rate": 30, "burst": 0, "lifetime": 1.2, "speed": 1.5,
 //    "spread": 25, "radius": 0.1, "gravity": -0.5, "drag": 1,
@@ -58,8 +65,15 @@ class ParticleSystem : public Component {
   void play();
   void stop();
   void clear();
-  // Emits n particles now, playing or not.
+  // Emits n particles now, playing or not, from the object's position.
   void emit(int n);
+  // Emits n particles now from `at`, each with `carry` added to its velocity.
+  void emitAt(Vec3 at, int n, Vec3 carry = {});
+  // Particles emitted since the system was made (bursts and rate together).
+  long long emittedCount() const { return emitted_; }
+  // How many times the pool's storage was allocated (once, at the first
+  // emission, unless maxParticles grows).
+  int poolAllocations() const { return poolAllocations_; }
   bool isPlaying() const { return playing_; }
   bool isAlive() const { return playing_ || !particles_.empty(); }
   int particleCount() const { return static_cast<int>(particles_.size()); }
@@ -79,7 +93,11 @@ class ParticleSystem : public Component {
 
  private:
   float random01();
+  // A slot for one more particle: a free one, else the oldest's.
+  Particle& slot();
   std::vector<Particle> particles_;
+  long long emitted_ = 0;
+  int poolAllocations_ = 0;
   bool playing_ = false;
   float elapsed_ = 0, owed_ = 0;
   uint32_t rng_ = 1;

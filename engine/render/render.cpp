@@ -8,6 +8,7 @@
 #include "engine/core/assets.h"
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
+#include "engine/render/gl_state.h"
 #include "engine/render/internal.h"
 #include "engine/render/renderer.h"
 
@@ -41,30 +42,7 @@ bool contextLive(uint64_t generation) {
 void setContext(bool live) {
   if (live) ++gGeneration;
   gLive = live;
-}
-
-void normalMatrix(const Mat4& m, float out[9], bool& mirrored) {
-  // a = upper 3x3 (row, col); out = inverse(a) transposed, column-major.
-  float a00 = m.at(0, 0), a01 = m.at(0, 1), a02 = m.at(0, 2);
-  float a10 = m.at(1, 0), a11 = m.at(1, 1), a12 = m.at(1, 2);
-  float a20 = m.at(2, 0), a21 = m.at(2, 1), a22 = m.at(2, 2);
-  float c00 = a11 * a22 - a12 * a21, c01 = a12 * a20 - a10 * a22, c02 = a10 * a21 - a11 * a20;
-  float c10 = a02 * a21 - a01 * a22, c11 = a00 * a22 - a02 * a20, c12 = a01 * a20 - a00 * a21;
-  float c20 = a01 * a12 - a02 * a11, c21 = a02 * a10 - a00 * a12, c22 = a00 * a11 - a01 * a10;
-  float det = a00 * c00 + a01 * c01 + a02 * c02;
-  mirrored = det < 0;
-  float inv = std::fabs(det) > 1e-20f ? 1.0f / det : 0.0f;
-  // inverse(a) = transpose(cofactors) / det, so inverse-transpose = cofactors / det;
-  // column-major: out[col*3 + row] = c[row][col].
-  out[0] = c00 * inv;
-  out[1] = c10 * inv;
-  out[2] = c20 * inv;
-  out[3] = c01 * inv;
-  out[4] = c11 * inv;
-  out[5] = c21 * inv;
-  out[6] = c02 * inv;
-  out[7] = c12 * inv;
-  out[8] = c22 * inv;
+  glState().invalidate();  // a new context knows nothing the old one was told
 }
 
 }  // namespace detail
@@ -292,7 +270,7 @@ std::vector<uint8_t> readScreen(int& width, int& height) {
   width = s.width;
   height = s.height;
   std::vector<uint8_t> raw(static_cast<size_t>(width) * height * 4);
-  glBindFramebuffer(GL_FRAMEBUFFER, 0);
+  detail::glState().bindFramebuffer(0);
   GLint samples = 0;
   glGetIntegerv(GL_SAMPLE_BUFFERS, &samples);
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
@@ -305,7 +283,7 @@ std::vector<uint8_t> readScreen(int& width, int& height) {
     rendererRef()->renderFrame();
     rendererRef()->setScreenFramebuffer(0);
     raw = image.readPixels();
-    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    detail::glState().bindFramebuffer(0);
     if (raw.empty()) return {};
   } else {
     glReadPixels(0, 0, width, height, GL_RGBA, GL_UNSIGNED_BYTE, raw.data());

@@ -16,8 +16,8 @@
 //   simulation, camera matrices); only drawing needs a context.
 // - The platform makes a GL context current and calls attachContext(); from
 //   then on a Renderer system draws each frame at the engine's render step:
-//   every shown, enabled camera by depth (sky or clear, opaque surfaces
-//   batched by material and mesh, see-through ones far to near, particles),
+//   every shown, enabled camera by depth (the sun's shadow map, sky or clear,
+//   opaque surfaces batched by material and mesh, see-through ones far to near, particles),
 //   each camera's RenderCallbacks, then the overlays in order. Meshes and
 //   textures are uploaded once; a frame allocates nothing once warm.
 // - Screen and canvas: screen() is the drawable size in pixels (and the
@@ -65,6 +65,7 @@ struct NamedMaterial {
   const char* texture = nullptr;
   float worldTiling = 0;
   float emission = 0;
+  bool castsShadows = true;
 };
 // Registers each as a material asset (after install(), whose textures they
 // may name); a name already taken is replaced.
@@ -116,6 +117,15 @@ struct Environment {
   Color ambientGround{0.30f, 0.28f, 0.26f};
   // Distance fog towards the sky's horizon colour; fogEnd <= fogStart: off.
   float fogStart = 60.0f, fogEnd = 400.0f;
+  // Shadows of the sun (a depth map from the light, filtered for soft
+  // edges), cast by every shown opaque mesh whose renderer casts shadows,
+  // onto every lit surface within shadowDistance metres of the camera (they
+  // fade out over its last fifth). shadowStrength is the part of the direct
+  // light a shadow takes away (0: none, 1: all). Cameras drawing into an
+  // off-screen image draw no shadows.
+  bool shadows = true;
+  float shadowDistance = 30.0f;
+  float shadowStrength = 0.72f;
 };
 Environment& environment();
 
@@ -161,6 +171,11 @@ std::string writePng(const std::string& pngFile, int width, int height, const st
 
 struct FrameStats {
   int cameras = 0, drawCalls = 0, triangles = 0, particles = 0;
+  // Of drawCalls: the shadow map's (one per shadow caster drawn).
+  int shadowDrawCalls = 0;
+  // GL calls a material switch made and those left out because the state
+  // was already so (textures bound per unit, the stencil reference).
+  int textureBinds = 0, textureBindsSkipped = 0, stencilCalls = 0, stencilCallsSkipped = 0;
 };
 FrameStats lastFrameStats();
 

@@ -4,34 +4,54 @@
 namespace rf::render::detail::shaders {
 
 // Lit and unlit surfaces. Flat or smooth normals come from the mesh; the
-// light is Lambert plus a soft sky/ground ambient, then distance fog.
+// light is Lambert plus a soft sky/ground ambient, the sun's part dimmed
+// where the shadow map says something stands between the surface and the
+// sun, then distance fog.
+// Surfaces of one mesh and material are drawn together, up to kBatch at a
+// time, each instance with its own placement.
+inline constexpr int kBatch = 32;
+
 inline constexpr const char* kSurfaceVS = R"(#version 300 es
 layout(location = 0) in vec3 aPos;
 layout(location = 1) in vec3 aNormal;
 layout(location = 2) in vec2 aUV;
 uniform mat4 uViewProj;
-uniform mat4 uModel;
-uniform mat3 uNormalMat;
+uniform mat4 uModels[32];
 uniform vec4 uTiling;
+uniform mat4 uShadowMatrix;
+uniform float uShadowOffset;
+uniform vec3 uLightDir;
 out vec3 vWorld;
 out vec3 vNormal;
 out vec2 vUV;
+out vec3 vShadow;
 void main() {
-  vec4 w = uModel * vec4(aPos, 1.0);
+  mat4 model = uModels[gl_InstanceID];
+  vec4 w = model * vec4(aPos, 1.0);
   vWorld = w.xyz;
-  vNormal = uNormalMat * aNormal;
+  vNormal = transpose(inverse(mat3(model))) * aNormal;
   vUV = aUV * uTiling.xy + uTiling.zw;
+  // Looked up a little off the surface along its normal (turned to the
+  // sun: the sides of open meshes may face either way), so a face never
+  // shadows itself (acne) and thin objects keep their contact shadow.
+  vec3 n = normalize(vNormal);
+  if (dot(n, uLightDir) > 0.0) n = -n;
+  vShadow = (uShadowMatrix * vec4(w.xyz + n * uShadowOffset, 1.0)).xyz;
   gl_Position = uViewProj * w;
 }
 )";
 
 inline constexpr const char* kSurfaceFS = R"(#version 300 es
 precision highp float;
+precision highp sampler2DShadow;
 in vec3 vWorld;
 in vec3 vNormal;
 in vec2 vUV;
+in vec3 vShadow;
 uniform vec4 uColor;
 uniform sampler2D uTex;
+uniform sampler2DShadow uShadowMap;
+uniform vec4 uShadow;  // strength (0: off), texel size, fade start, fade end (metres)
 uniform float uWorldTiling;
 uniform float uEmission;
 uniform int uLit;
@@ -43,6 +63,20 @@ uniform vec3 uCamPos;
 uniform vec3 uFog;
 uniform vec3 uFogColor;
 out vec4 fragColor;
+// How much of the sun reaches this point: four filtered taps of the shadow
+// map (each a 2 x 2 comparison blend) in a rotated square, soft edges.
+float sunLight() {
+  if (uShadow.x <= 0.0) return 1.0;
+  vec3 p = vShadow;
+  if (p.x <= 0.0 || p.x >= 1.0 || p.y <= 0.0 || p.y >= 1.0 || p.z >= 1.0) return 1.0;
+  float t = uShadow.y;
+  float lit = texture(uShadowMap, vec3(p.xy + vec2(-1.5, -0.5) * t, p.z)) +
+              texture(uShadowMap, vec3(p.xy + vec2(0.5, -1.5) * t, p.z)) +
+              texture(uShadowMap, vec3(p.xy + vec2(-0.5, 1.5) * t, p.z)) +
+              texture(uShadowMap, vec3(p.xy + vec2(1.5, 0.5) * t, p.z));
+  float fade = clamp((distance(vWorld, uCamPos) - uShadow.z) / (uShadow.w - uShadow.z), 0.0, 1.0);
+  return 1.0 - uShadow.x * (1.0 - lit * 0.25) * (1.0 - fade);
+}
 void main() {
   vec3 n = normalize(vNormal);
   if (!gl_FrontFacing) n = -n;
@@ -57,7 +91,7 @@ void main() {
   if (uLit == 1) {
     float ndl = max(dot(n, -uLightDir), 0.0);
     vec3 ambient = mix(uAmbientGround, uAmbientSky, n.y * 0.5 + 0.5);
-    vec3 light = ambient + uLightColor * ndl;
+    vec3 light = ambient + uLightColor * (ndl * (ndl > 0.0 ? sunLight() : 1.0));
     c = base.rgb * mix(light, vec3(1.0), uEmission);
     if (uFog.z > 0.5) {
       float f = clamp((distance(vWorld, uCamPos) - uFog.x) / (uFog.y - uFog.x), 0.0, 1.0);
@@ -66,6 +100,21 @@ void main() {
   }
   fragColor = vec4(c, base.a);
 }
+)";
+
+// The shadow map: depth only, from the sun.
+inline constexpr const char* kShadowVS = R"(#version 300 es
+layout(location = 0) in vec3 aPos;
+uniform mat4 uViewProj;
+uniform mat4 uModels[32];
+void main() {
+  gl_Position = uViewProj * (uModels[gl_InstanceID] * vec4(aPos, 1.0));
+}
+)";
+
+inline constexpr const char* kShadowFS = R"(#version 300 es
+precision mediump float;
+void main() {}
 )";
 
 // The sky: one triangle over the viewport; the view ray's height picks the
@@ -97,8 +146,11 @@ void main() {
   // Curves with a finite slope at the horizon, so no seam shows there.
   vec3 c = h >= 0.0 ? mix(uHorizon, uZenith, (1.0 - exp(-h * 3.0)) / (1.0 - exp(-3.0)))
                     : mix(uHorizon, uGround, 1.0 - exp(h * 10.0));
+  // The sun: a disc with a soft rim, a tight glow and a wide haze.
   float s = max(dot(d, -uSunDir), 0.0);
-  c += uSunColor * (pow(s, 900.0) * 0.8 + pow(s, 10.0) * 0.15);
+  float disc = smoothstep(0.99955, 0.99975, s);
+  c = mix(c, uSunColor * 1.1 + vec3(0.25), disc * step(0.0, h + 0.02));
+  c += uSunColor * (pow(s, 600.0) * 0.35 + pow(s, 12.0) * 0.14);
   float noise = fract(sin(dot(gl_FragCoord.xy, vec2(12.9898, 78.233))) * 43758.5453);
   fragColor = vec4(c + (noise - 0.5) / 255.0, 1.0);
 }

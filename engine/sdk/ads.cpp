@@ -205,6 +205,43 @@ std::vector<std::shared_ptr<BannerView>> bannersOnScreen() {
   return out;
 }
 
+// ---------------- the full-screen formats ----------------
+
+namespace {
+
+// The one load path of the interstitial and rewarded formats: after the
+// SDK's delay, the outcome set for the format and unit; on a fill the ad is
+// marked loaded and says so. An ad destroyed meanwhile hears nothing.
+template <class FullScreenAd, class MarkLoaded>
+void loadFullScreen(const std::shared_ptr<FullScreenAd>& self, Format format, MarkLoaded markLoaded) {
+  schedule(kLoadDelay, On::Worker, [self, markLoaded, result = loadResult(format, self->adUnitId())] {
+    if constexpr (requires { self->destroyed(); })
+      if (self->destroyed()) return;
+    if (result) {
+      self->OnAdFailedToLoad.raise(*self, AdErrorEventArgs{*result});
+      return;
+    }
+    markLoaded();
+    self->OnAdLoaded.raise(*self, EventArgs{});
+  });
+}
+
+// The one show path: `takeLoaded` uses up the loaded ad (false when there
+// is none); the overlay opens, or the show fails because another full-screen
+// ad covers the screen; `closed` hears whether a video was watched.
+template <class FullScreenAd, class TakeLoaded, class Closed>
+void showFullScreen(const std::shared_ptr<FullScreenAd>& self, FullScreenKind kind, TakeLoaded takeLoaded,
+                    Closed closed) {
+  auto fail = [self](AdError e) {
+    schedule(0, On::Worker, [self, e] { self->OnAdFailedToShow.raise(*self, AdErrorEventArgs{e}); });
+  };
+  if (!takeLoaded()) return fail(kNotReady);
+  if (!detail::openFullScreen(kind, self->adUnitId(), On::Worker, std::move(closed))) return fail(kBusy);
+  schedule(0, On::Worker, [self] { self->OnAdOpening.raise(*self, EventArgs{}); });
+}
+
+}  // namespace
+
 // ---------------- interstitials ----------------
 
 std::shared_ptr<InterstitialAd> InterstitialAd::create(std::string adUnitId) {
@@ -213,17 +250,9 @@ std::shared_ptr<InterstitialAd> InterstitialAd::create(std::string adUnitId) {
 
 void InterstitialAd::loadAd(const AdRequest&) {
   auto self = std::static_pointer_cast<InterstitialAd>(shared_from_this());
-  schedule(kLoadDelay, On::Worker, [self, result = loadResult(Format::Interstitial, adUnitId())] {
-    if (self->destroyed()) return;
-    if (result) {
-      self->OnAdFailedToLoad.raise(*self, AdErrorEventArgs{*result});
-      return;
-    }
-    {
-      std::lock_guard lock(self->mutex_);
-      self->loaded_ = true;
-    }
-    self->OnAdLoaded.raise(*self, EventArgs{});
+  loadFullScreen(self, Format::Interstitial, [self] {
+    std::lock_guard lock(self->mutex_);
+    self->loaded_ = true;
   });
 }
 
@@ -245,18 +274,15 @@ void InterstitialAd::destroy() {
 
 void InterstitialAd::show() {
   auto self = std::static_pointer_cast<InterstitialAd>(shared_from_this());
-  auto fail = [self](AdError e) {
-    schedule(0, On::Worker, [self, e] { self->OnAdFailedToShow.raise(*self, AdErrorEventArgs{e}); });
-  };
-  {
-    std::lock_guard lock(mutex_);
-    if (!loaded_ || destroyed_) return fail(kNotReady);
-    loaded_ = false;  // an ad plays once
-  }
-  bool opened = detail::openFullScreen(FullScreenKind::Interstitial, adUnitId(), On::Worker,
-                                       [self](bool) { self->OnAdClosed.raise(*self, EventArgs{}); });
-  if (!opened) return fail(kBusy);
-  schedule(0, On::Worker, [self] { self->OnAdOpening.raise(*self, EventArgs{}); });
+  showFullScreen(
+      self, FullScreenKind::Interstitial,
+      [this] {
+        std::lock_guard lock(mutex_);
+        if (!loaded_ || destroyed_) return false;
+        loaded_ = false;  // an ad plays once
+        return true;
+      },
+      [self](bool) { self->OnAdClosed.raise(*self, EventArgs{}); });
 }
 
 // ---------------- rewarded ads ----------------
@@ -267,16 +293,9 @@ std::shared_ptr<RewardedAd> RewardedAd::create(std::string adUnitId) {
 
 void RewardedAd::loadAd(const AdRequest&) {
   auto self = std::static_pointer_cast<RewardedAd>(shared_from_this());
-  schedule(kLoadDelay, On::Worker, [self, result = loadResult(Format::Rewarded, adUnitId())] {
-    if (result) {
-      self->OnAdFailedToLoad.raise(*self, AdErrorEventArgs{*result});
-      return;
-    }
-    {
-      std::lock_guard lock(self->mutex_);
-      self->loaded_ = true;
-    }
-    self->OnAdLoaded.raise(*self, EventArgs{});
+  loadFullScreen(self, Format::Rewarded, [self] {
+    std::lock_guard lock(self->mutex_);
+    self->loaded_ = true;
   });
 }
 
@@ -287,21 +306,18 @@ bool RewardedAd::isLoaded() const {
 
 void RewardedAd::show() {
   auto self = std::static_pointer_cast<RewardedAd>(shared_from_this());
-  auto fail = [self](AdError e) {
-    schedule(0, On::Worker, [self, e] { self->OnAdFailedToShow.raise(*self, AdErrorEventArgs{e}); });
-  };
-  {
-    std::lock_guard lock(mutex_);
-    if (!loaded_) return fail(kNotReady);
-    loaded_ = false;
-  }
-  bool opened =
-      detail::openFullScreen(FullScreenKind::Rewarded, adUnitId(), On::Worker, [self](bool watched) {
+  showFullScreen(
+      self, FullScreenKind::Rewarded,
+      [this] {
+        std::lock_guard lock(mutex_);
+        if (!loaded_) return false;
+        loaded_ = false;
+        return true;
+      },
+      [self](bool watched) {
         if (watched) self->OnUserEarnedReward.raise(*self, Reward{"Reward", 10});
         self->OnAdClosed.raise(*self, EventArgs{});
       });
-  if (!opened) return fail(kBusy);
-  schedule(0, On::Worker, [self] { self->OnAdOpening.raise(*self, EventArgs{}); });
 }
 
 // ---------------- app-open ads ----------------

@@ -56,7 +56,46 @@ int tableShape(sqlite3* db, int* shape) {
   return SQLITE_OK;
 }
 
+// Reads rows of kind, key, version, data into *out until the statement ends
+// or fails; rows of the wrong types are counted in *skipped. Returns the last
+// step's code.
+int readRows(sqlite3_stmt* st, BlobStore::Map* out, int* skipped) {
+  int rc;
+  while ((rc = sqlite3_step(st)) == SQLITE_ROW) {
+    const sqlite3_int64 key = sqlite3_column_int64(st, 1), version = sqlite3_column_int64(st, 2);
+    const bool ok =
+        sqlite3_column_type(st, 0) == SQLITE_TEXT && sqlite3_column_type(st, 1) == SQLITE_INTEGER &&
+        sqlite3_column_type(st, 2) == SQLITE_INTEGER && sqlite3_column_type(st, 3) == SQLITE_BLOB &&
+        key >= INT_MIN && key <= INT_MAX && version >= INT_MIN && version <= INT_MAX;
+    if (!ok) {
+      ++*skipped;
+      continue;
+    }
+    auto* kind = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+    auto* bytes = static_cast<const std::uint8_t*>(sqlite3_column_blob(st, 3));
+    const auto size = static_cast<std::size_t>(sqlite3_column_bytes(st, 3));
+    Blob blob{static_cast<int>(version), std::vector<std::uint8_t>(bytes, bytes + size)};
+    out->try_emplace(
+        {std::string(kind, static_cast<std::size_t>(sqlite3_column_bytes(st, 0))), static_cast<int>(key)},
+        std::make_shared<const Blob>(std::move(blob)));
+  }
+  return rc;
+}
+
 }  // namespace
+
+std::size_t BlobStore::salvage(sqlite3* db, Map* out) {
+  out->clear();
+  for (const char* order : {"", " ORDER BY rowid DESC"}) {
+    Statement st;
+    if (st.prepare(db, (std::string("SELECT kind, key, version, data FROM blobs") + order).c_str()) !=
+        SQLITE_OK)
+      break;
+    int skipped = 0;
+    readRows(st.s, out, &skipped);
+  }
+  return out->size();
+}
 
 std::shared_ptr<const Blob> BlobStore::get(const std::string& kind, int key) const {
   std::lock_guard lock(mutex_);
@@ -104,23 +143,7 @@ int BlobStore::load(sqlite3* db, bool writable, Map* out) {
   int rc = st.prepare(db, "SELECT kind, key, version, data FROM blobs");
   if (rc != SQLITE_OK) return rc;
   int skipped = 0;
-  while ((rc = sqlite3_step(st.s)) == SQLITE_ROW) {
-    const sqlite3_int64 key = sqlite3_column_int64(st.s, 1), version = sqlite3_column_int64(st.s, 2);
-    const bool ok =
-        sqlite3_column_type(st.s, 0) == SQLITE_TEXT && sqlite3_column_type(st.s, 1) == SQLITE_INTEGER &&
-        sqlite3_column_type(st.s, 2) == SQLITE_INTEGER && sqlite3_column_type(st.s, 3) == SQLITE_BLOB &&
-        key >= INT_MIN && key <= INT_MAX && version >= INT_MIN && version <= INT_MAX;
-    if (!ok) {
-      ++skipped;
-      continue;
-    }
-    auto* kind = reinterpret_cast<const char*>(sqlite3_column_text(st.s, 0));
-    auto* bytes = static_cast<const std::uint8_t*>(sqlite3_column_blob(st.s, 3));
-    const auto size = static_cast<std::size_t>(sqlite3_column_bytes(st.s, 3));
-    Blob blob{static_cast<int>(version), std::vector<std::uint8_t>(bytes, bytes + size)};
-    (*out)[{std::string(kind, static_cast<std::size_t>(sqlite3_column_bytes(st.s, 0))),
-            static_cast<int>(key)}] = std::make_shared<const Blob>(std::move(blob));
-  }
+  rc = readRows(st.s, out, &skipped);
   if (isFailure(rc)) return rc;
   if (skipped > 0)
     log::warning("settings database: left out " + std::to_string(skipped) +

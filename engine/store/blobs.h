@@ -53,6 +53,11 @@ class BlobStore {
   // writable connection. Returns an SQLite code: corruption or I/O failures,
   // never a table or rows of the wrong shape (those are dropped or skipped).
   static int load(sqlite3* db, bool writable, Map* out);
+  // Of a database that failed its checks: every row of the blobs table that a
+  // plain scan reads (from the start and from the end, up to the damage) and
+  // that has the right types. Whether a blob's data is intact is for its owner
+  // to check (a ghost's payload has a checksum). Returns the rows kept.
+  static std::size_t salvage(sqlite3* db, Map* out);
 
   struct Batch {
     bool clearAll = false;

@@ -26,6 +26,7 @@
 #include <climits>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <thread>
@@ -126,6 +127,34 @@ Result queryText(sqlite3* db, const char* sql, std::string* first,
     return {};
   }
   return failure(db, rc);
+}
+
+// The full integrity check. SQLite reports a page it could not read as a line
+// of the check's result ("unable to get the page. error code=266", "failed to
+// get page 7"), not as the statement's error: such a line is a failure of the
+// surroundings (a passing I/O error), which says nothing about the file, and
+// wins over whatever else the check reported from the pages it did read.
+Result integrityCheck(sqlite3* db) {
+  Stmt st;
+  int rc = st.prepare(db, "PRAGMA integrity_check");
+  if (rc != SQLITE_OK) return readFailure(db, rc);
+  std::string first, readError;
+  while ((rc = sqlite3_step(st.get())) == SQLITE_ROW) {
+    auto* t = reinterpret_cast<const char*>(sqlite3_column_text(st.get(), 0));
+    const std::string line = t ? t : "";
+    if (first.empty()) first = line;
+    constexpr std::string_view kUnable = "unable to get the page. error code=";
+    if (size_t at = line.find(kUnable); at != std::string::npos) {
+      const int code = std::atoi(line.c_str() + at + kUnable.size());
+      if (!isCorruptCode(code) && readError.empty()) readError = line;
+    } else if (line.find("failed to get page ") != std::string::npos && readError.empty()) {
+      readError = line;  // a page number already checked to be in the file
+    }
+  }
+  if (rc != SQLITE_DONE) return readFailure(db, rc);
+  if (!readError.empty()) return {Outcome::Failed, "a page could not be read: " + readError};
+  if (first != "ok") return corrupt("integrity check: " + first);
+  return {};
 }
 
 bool sameName(std::string_view a, std::string_view b) {  // SQLite compares names without case
@@ -307,10 +336,8 @@ Result loadAll(sqlite3* db, const std::string& path, bool writable,
   sqlite3_busy_timeout(db, kBusyTimeoutMs);
   // The full check, not the quick one: an index that disagrees with its table
   // reads fine and fails the first write. The database is a few pages long.
+  if (Result r = integrityCheck(db); r.outcome != Outcome::Ok) return r;
   std::string text;
-  if (Result r = queryText(db, "PRAGMA integrity_check", &text, readFailure); r.outcome != Outcome::Ok)
-    return r;
-  if (text != "ok") return corrupt("integrity check: " + text);
   // A file format newer than this SQLite writes is read-only whatever the
   // file's permissions (known once the header has been read).
   if (writable && sqlite3_db_readonly(db, "main") == 1)
@@ -415,6 +442,51 @@ Result loadReadOnly(const std::string& path, std::unordered_map<std::string, Set
   return r;
 }
 
+// What a plain scan still reads of a database that failed its checks, to be
+// copied into the one that replaces it: every settings row that decodes,
+// read from the start and from the end (so one damaged page in the middle
+// costs only its own rows), and the blobs the same way. Read-only, so the
+// file is moved aside as it was found.
+struct Salvage {
+  std::unordered_map<std::string, Settings::Value> values;
+  BlobStore::Map blobs;
+};
+
+Salvage salvage(const std::string& path) {
+  Salvage out;
+  std::error_code ec;
+  fs::path absolute = fs::absolute(path, ec);
+  const std::string uri = "file:" + uriEscape(ec ? path : absolute.string()) + "?mode=ro";
+  sqlite3* db = nullptr;
+  if (sqlite3_open_v2(uri.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) == SQLITE_OK) {
+    // A file cut short claims more pages than it has, which SQLite refuses
+    // outright unless the schema is "writable"; the pages that are there
+    // still read (nothing is written: the connection is read-only).
+    sqlite3_exec(db, "PRAGMA writable_schema=ON", nullptr, nullptr, nullptr);
+    // A damaged tree can send a scan round in circles: no more rows than the
+    // file could hold.
+    sqlite3_int64 pages = 0;
+    {
+      Stmt count;
+      if (count.prepare(db, "PRAGMA page_count") == SQLITE_OK && sqlite3_step(count.get()) == SQLITE_ROW)
+        pages = sqlite3_column_int64(count.get(), 0);
+    }
+    const sqlite3_int64 maxRows = 64 * (pages + 1) * 64;
+    for (const char* sql : {"SELECT key, type, ival, fval, sval FROM settings",
+                            "SELECT key, type, ival, fval, sval FROM settings ORDER BY rowid DESC"}) {
+      Stmt st;
+      if (st.prepare(db, sql) != SQLITE_OK) break;
+      std::string key;
+      Settings::Value value;
+      for (sqlite3_int64 n = 0; n < maxRows && sqlite3_step(st.get()) == SQLITE_ROW; ++n)
+        if (!decodeRow(st.get(), &key, &value)) out.values.try_emplace(key, std::move(value));
+    }
+    BlobStore::salvage(db, &out.blobs);
+  }
+  sqlite3_close(db);
+  return out;
+}
+
 // Moves <path> (and its -wal, -shm and -journal files) to
 // <path>.corrupt-<unix time>; returns the new name, or empty with *error set.
 std::string moveAside(const std::string& path, std::string* error) {
@@ -444,6 +516,9 @@ struct Settings::Db {
   Stmt upsert, erase, eraseAll;
   bool failing = false;  // the last batch could not be written
   BlobStore::Map blobs;  // read at open, for Settings to take
+  // What was saved of a damaged file could not be written to the new one yet:
+  // the values and blobs read at open are to be written with the next batch.
+  bool salvageUnsaved = false;
 
   ~Db() {
     upsert.finalize();
@@ -485,6 +560,7 @@ struct Settings::Db {
     if (r.outcome != Outcome::Corrupt) return r;
     result->reset();
     out->clear();
+    Salvage saved = salvage(path);
     std::string error;
     std::string aside = moveAside(path, &error);
     if (aside.empty()) {
@@ -492,11 +568,29 @@ struct Settings::Db {
                  ") and cannot be moved aside (" + error + "), starting with default settings");
       return corrupt("cannot replace " + path);
     }
-    log::error("settings database " + path + " is unreadable (" + r.reason + "); moved it to " + aside +
-               ", starting with default settings");
     *replaced = true;
+    const std::string why = r.reason;
     r = open(path, out, result);
     if (r.outcome == Outcome::Corrupt) r = corrupt("cannot replace " + path + ": " + r.reason);
+    std::string kept = ", starting with default settings";
+    if (r.outcome == Outcome::Ok && (!saved.values.empty() || !saved.blobs.empty())) {
+      // Into the new file at once: the damaged one is gone from its place.
+      Changes rows;
+      for (const auto& [key, value] : saved.values) rows.emplace(key, value);
+      BlobStore::Batch blobs{false, saved.blobs};
+      std::string error;
+      if ((*result)->write(rows, false, blobs, &error) == SQLITE_OK) {
+        kept = ", keeping the " + std::to_string(saved.values.size()) + " setting(s) and " +
+               std::to_string(saved.blobs.size()) + " blob(s) still readable in it";
+      } else {
+        kept = ", keeping the " + std::to_string(saved.values.size()) +
+               " setting(s) still readable in it (not saved yet: " + error + ")";
+        (*result)->salvageUnsaved = true;
+      }
+      *out = std::move(saved.values);
+      (*result)->blobs = std::move(saved.blobs);
+    }
+    log::error("settings database " + path + " is unreadable (" + why + "); moved it to " + aside + kept);
     return r;
   }
 
@@ -685,6 +779,10 @@ bool Settings::open(const std::string& directory) {
     // Keys written before open() are newer than the stored ones.
     if (db || deferred)
       for (const auto& [key, value] : values_) pending_.insert_or_assign(key, value);
+    if (db && db->salvageUnsaved) {
+      for (const auto& [key, value] : loaded) pending_.try_emplace(key, value);
+      blobs_->putBack(BlobStore::Batch{false, db->blobs});
+    }
     for (auto& [key, value] : loaded) values_.try_emplace(key, std::move(value));
     if (db) blobs_->merge(std::move(db->blobs));
     if (!db && !deferred) {
@@ -723,8 +821,18 @@ void Settings::reconnect() {
   {
     std::lock_guard lock(mutex_);
     if (replaced) {
+      // What could be read of the damaged file (already in the new one) comes
+      // in under the changes made meanwhile, unless everything was deleted
+      // since; then every value and blob in memory is written over it.
+      const bool wiped = pendingDeleteAll_;
+      if (!wiped) {
+        for (auto& [key, value] : loaded)
+          if (!pending_.contains(key)) values_.try_emplace(key, std::move(value));
+        blobs_->merge(std::move(db->blobs));
+      }
+      db->blobs.clear();
       pending_.clear();
-      pendingDeleteAll_ = false;
+      pendingDeleteAll_ = wiped;
       for (const auto& [key, value] : values_) pending_.emplace(key, value);
       blobs_->take();
       blobs_->putBack(blobs_->all());

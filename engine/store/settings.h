@@ -10,7 +10,12 @@
 // the default passed to the read, writing it with another type replaces it.
 //
 // A database that SQLite cannot read or that fails its integrity check is
-// moved aside to settings.db.corrupt-<unix time> and the store starts empty; in
+// moved aside to settings.db.corrupt-<unix time>, and the store starts with
+// what a plain scan still read of it (every settings row that decodes and every
+// blob row, from either end of its table up to the damage), written at once to
+// the new database; a page that could not be read for a passing reason (the
+// integrity check reports an I/O error as a line of its result) is a failure of
+// the surroundings, never corruption, and is handled as a full disk is. In
 // a readable one, a row that cannot be read (wrong type, out of range) is
 // dropped alone and logged by key, and triggers, views or indexes in the way of
 // the settings table are dropped; a directory or file that cannot be written

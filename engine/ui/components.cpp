@@ -87,8 +87,8 @@ void loadEvent(FieldReader& r, const std::string& key, E& event) {
   }
 }
 
-constexpr const char* kShapes[] = {"Rect",     "RoundedRect", "Circle", "Ring",
-                                   "Triangle", "Cross",       "Check",  "Pause"};
+constexpr const char* kShapes[] = {"Rect",  "RoundedRect", "Circle", "Ring", "Triangle",
+                                   "Cross", "Check",       "Pause",  "Star"};
 constexpr const char* kDirections[] = {"Up", "Down", "Left", "Right"};
 constexpr const char* kFillMethods[] = {"Horizontal", "Vertical"};
 constexpr const char* kAnchors[] = {"UpperLeft",   "UpperCenter", "UpperRight",  "MiddleLeft", "MiddleCenter",
@@ -202,17 +202,11 @@ namespace ui {
 void registerComponents() {
   Registry::add<Canvas>("Canvas");
   Registry::add<RectTransform>("RectTransform");
-  Registry::add<Image>("Image").method("setFillAmount", &Image::setFillAmount);
-  Registry::add<Text>("Text").method("setText", &Text::setText);
-  Registry::add<Button>("Button")
-      .method("click", &Button::click)
-      .method("setInteractable", &Button::setInteractable);
-  Registry::add<Slider>("Slider")
-      .method("setValue", &Slider::setValue)
-      .method("setInteractable", &Slider::setInteractable);
-  Registry::add<Toggle>("Toggle")
-      .method("setIsOn", &Toggle::setIsOn)
-      .method("setInteractable", &Toggle::setInteractable);
+  Registry::add<Image>("Image").method<&Image::setFillAmount>();
+  Registry::add<Text>("Text").method<&Text::setText>();
+  Registry::add<Button>("Button").method<&Button::click>().method<&Button::setInteractable>();
+  Registry::add<Slider>("Slider").method<&Slider::setValue>().method<&Slider::setInteractable>();
+  Registry::add<Toggle>("Toggle").method<&Toggle::setIsOn>().method<&Toggle::setInteractable>();
 }
 
 void installAutomation();  // automation.cpp

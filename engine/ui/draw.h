@@ -21,6 +21,7 @@ enum Kind : int {
   kPause = 6,
   kSprite = 7,
   kGlyph = 8,
+  kStar = 9,
 };
 
 // Positions in screen pixels (bottom-left origin). For shapes, (u, v) is the

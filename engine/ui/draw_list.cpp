@@ -168,6 +168,9 @@ struct Builder {
         case Shape::Pause:
           base.kind = kPause;
           break;
+        case Shape::Star:
+          base.kind = kStar;
+          break;
       }
     }
 

@@ -1,7 +1,9 @@
-// Internal to the UI module: fonts (stb_truetype), text layout and the glyph
-// atlas of signed-distance glyphs that the GL side draws at any size.
+// Internal to the UI module: fonts (stb_truetype, each checked before use),
+// text layout and the glyph atlas of signed-distance glyphs that the GL side
+// draws at any size.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -31,6 +33,11 @@ struct Layout {
   float width = 0;   // widest line
   float height = 0;  // from the first line's ascent to the last line's descent
 };
+
+// Empty when stb_truetype can read the font `data` safely, else what is wrong
+// with it ("its loca table is too short for its glyphs"). A font is used only
+// once it passes: stb_truetype itself trusts every offset in the file.
+std::string check(const unsigned char* data, size_t size);
 
 // Lays `text` (UTF-8; "\n" breaks lines) out in `rect`. Empty when the font
 // cannot be loaded.

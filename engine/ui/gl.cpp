@@ -76,6 +76,21 @@ float sdTriangle(vec2 p, vec2 p0, vec2 p1, vec2 p2) {
   return -sqrt(d.x) * sign(d.y);
 }
 
+// A five-pointed star of outer radius r pointing up, its inner corners at
+// rf * r (by folding the plane into one tenth of the star).
+float sdStar5(vec2 p, float r, float rf) {
+  const vec2 k1 = vec2(0.809016994375, -0.587785252292);
+  const vec2 k2 = vec2(-k1.x, k1.y);
+  p.x = abs(p.x);
+  p -= 2.0 * max(dot(k1, p), 0.0) * k1;
+  p -= 2.0 * max(dot(k2, p), 0.0) * k2;
+  p.x = abs(p.x);
+  p.y -= r;
+  vec2 ba = rf * vec2(-k1.y, k1.x) - vec2(0.0, 1.0);
+  float h = clamp(dot(p, ba) / dot(ba, ba), 0.0, r);
+  return length(p - ba * h) * sign(p.y * ba.x - p.x * ba.y);
+}
+
 void main() {
   vec4 c;
   if (vKind == 8) {
@@ -118,6 +133,8 @@ void main() {
       float s = m - r * 0.5;
       vec2 a = vec2(-0.8, 0.05) * s, b = vec2(-0.25, -0.55) * s, t = vec2(0.85, 0.6) * s;
       d = min(sdSegment(p, a, b), sdSegment(p, b, t)) - r * 0.5;
+    } else if (vKind == 9) {
+      d = sdStar5(p - vec2(0.0, -m * 0.095), m, 0.45);  // centred on its own height
     } else {
       float bw = h.x * 0.3;
       float rr = bw * 0.35;

@@ -44,10 +44,9 @@
 //   RectTransform: anchorMin, anchorMax, pivot, anchoredPosition, sizeDelta ([x, y])
 //   Image:         color, raycastTarget, sprite (a registered sprite or content/NAME.png),
 //                  shape ("Rect", "RoundedRect", "Circle", "Ring", "Triangle", "Cross",
-//                  "Check", "Pause"), cornerRadius, thickness, direction ("Up", "Down",
-//                  "Left", "Right"), borderWidth, borderColor, fillAmount (0..1),
-//                  fillMethod ("Horizontal", "Vertical"), fillOrigin (0: left/bottom, 1:
-//                  right/top), preserveAspect
+//                  "Check", "Pause", "Star": five points up), cornerRadius, thickness, direction ("Up",
+//                  "Down", "Left", "Right"), borderWidth, borderColor, fillAmount (0..1), fillMethod
+//                  ("Horizontal", "Vertical"), fillOrigin (0: left/bottom, 1: right/top), preserveAspect
 //   Text:          text, color, fontSize, alignment ("UpperLeft" ... "LowerRight"),
 //                  fontStyle ("Normal", "Bold"), lineSpacing, wrap, outlineColor,
 //                  outlineWidth, raycastTarget
@@ -192,7 +191,7 @@ class Graphic : public Component {
   bool raycastTarget_ = true;
 };
 
-enum class Shape { Rect, RoundedRect, Circle, Ring, Triangle, Cross, Check, Pause };
+enum class Shape { Rect, RoundedRect, Circle, Ring, Triangle, Cross, Check, Pause, Star };
 enum class Direction { Up, Down, Left, Right };
 enum class FillMethod { Horizontal, Vertical };
 

@@ -14,30 +14,30 @@ namespace rf::game {
 
 void registerAdsComponents() {
   Registry::add<AdsManager>("AdsManager")
-      .method("InitializeAds", &AdsManager::InitializeAds)
-      .method("ShowBannerTop", &AdsManager::ShowBannerTop)
-      .method("ShowAdaptiveBannerTop", &AdsManager::ShowAdaptiveBannerTop)
-      .method("ShowBannerRectangle", &AdsManager::ShowBannerRectangle)
-      .method("HideAdmobBannerTop", &AdsManager::HideAdmobBannerTop)
-      .method("HideAdaptiveBannerTop", &AdsManager::HideAdaptiveBannerTop)
-      .method("HideAdmobBannerRectangle", &AdsManager::HideAdmobBannerRectangle)
-      .method("HideAllBannerAds", &AdsManager::HideAllBannerAds)
-      .method("DestroyAdmobBannerTop", &AdsManager::DestroyAdmobBannerTop)
-      .method("DestroyAdaptiveBannerTop", &AdsManager::DestroyAdaptiveBannerTop)
-      .method("DestroyAdmobRectangle", &AdsManager::DestroyAdmobRectangle)
-      .method("ShowInterstitial", &AdsManager::ShowInterstitial)
-      .method("HideInterstitial", &AdsManager::HideInterstitial)
-      .method("DestroyInterstitial", &AdsManager::DestroyInterstitial)
-      .method("ShowRewardBasedVideo", &AdsManager::ShowRewardBasedVideo)
-      .method("GiveReward", &AdsManager::GiveReward)
-      .method("LoadFallbackAD", &AdsManager::LoadFallbackAD)
-      .method("ShowFallbackAds", &AdsManager::ShowFallbackAds)
-      .method("ShowFallbackRewardedVideo", &AdsManager::ShowFallbackRewardedVideo)
-      .method("ShowAppOpen", &AdsManager::ShowAppOpen);
+      .method<&AdsManager::InitializeAds>()
+      .method<&AdsManager::ShowBannerTop>()
+      .method<&AdsManager::ShowAdaptiveBannerTop>()
+      .method<&AdsManager::ShowBannerRectangle>()
+      .method<&AdsManager::HideAdmobBannerTop>()
+      .method<&AdsManager::HideAdaptiveBannerTop>()
+      .method<&AdsManager::HideAdmobBannerRectangle>()
+      .method<&AdsManager::HideAllBannerAds>()
+      .method<&AdsManager::DestroyAdmobBannerTop>()
+      .method<&AdsManager::DestroyAdaptiveBannerTop>()
+      .method<&AdsManager::DestroyAdmobRectangle>()
+      .method<&AdsManager::ShowInterstitial>()
+      .method<&AdsManager::HideInterstitial>()
+      .method<&AdsManager::DestroyInterstitial>()
+      .method<&AdsManager::ShowRewardBasedVideo>()
+      .method<&AdsManager::GiveReward>()
+      .method<&AdsManager::LoadFallbackAD>()
+      .method<&AdsManager::ShowFallbackAds>()
+      .method<&AdsManager::ShowFallbackRewardedVideo>()
+      .method<&AdsManager::ShowAppOpen>();
   Registry::add<InitializeAdsManager>("InitializeAdsManager");
   Registry::add<AdPanelGameplay>("AdPanelGameplay");
-  Registry::add<ShowRectBanner>("ShowRectBanner").method("ShowRect", &ShowRectBanner::ShowRect);
-  Registry::add<AdaptiveBanner>("AdaptiveBanner").method("ShowAdaptive", &AdaptiveBanner::ShowAdaptive);
+  Registry::add<ShowRectBanner>("ShowRectBanner").method<&ShowRectBanner::ShowRect>();
+  Registry::add<AdaptiveBanner>("AdaptiveBanner").method<&AdaptiveBanner::ShowAdaptive>();
   Registry::add<AdmobNativeAD>("AdmobNativeAD");
 }
 

@@ -26,6 +26,7 @@
 #include "engine/core/object.h"
 #include "engine/sdk/ads.h"
 #include "engine/sdk/fallback.h"
+#include "game/ads/ads_state.h"
 
 namespace rf::game {
 
@@ -80,8 +81,8 @@ class AdsManager : public Component,
   InterstitialHandle interstitial, interstitialMedium, interstitialLow;
   RewardedHandle rewardBasedVideo, rewardBasedVideoMedium, rewardBasedVideoLow;
   static inline Ref<AdsManager> instance;
-  static inline bool isInitialized = false;  // the start-up sequence has run (never cleared)
-  int32_t rewardType = 0;                    // reward code of the rewarded video last asked for
+  static inline bool& isInitialized = adsState().isInitialized;  // the start-up sequence has run this run
+  int32_t rewardType = 0;  // reward code of the rewarded video last asked for
   sdk::ads::AdPosition BannerPosition = sdk::ads::AdPosition::Top;
   sdk::ads::AdPosition AdaptiveBannerPosition = sdk::ads::AdPosition::Top;
   sdk::ads::AdPosition RectBannerPosition = sdk::ads::AdPosition::Top;

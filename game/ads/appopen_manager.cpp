@@ -8,6 +8,11 @@ namespace rf::game {
 
 using namespace sdk::ads;
 
+AdsState& adsState() {
+  static AdsState s;
+  return s;
+}
+
 AppopenManager& AppopenManager::Instance() {
   if (!instance) instance = std::make_shared<AppopenManager>();
   return *instance;

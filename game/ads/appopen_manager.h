@@ -12,13 +12,14 @@
 #include <string>
 
 #include "engine/sdk/ads.h"
+#include "game/ads/ads_state.h"
 
 namespace rf::game {
 
 class AppopenManager : public std::enable_shared_from_this<AppopenManager> {
  public:
   std::string AdmobAppOpenID;
-  static inline std::shared_ptr<AppopenManager> instance;
+  static inline std::shared_ptr<AppopenManager>& instance = adsState().appOpen;
   std::shared_ptr<sdk::ads::AppOpenAd> ad;  // loaded and not yet shown; null when none
   bool isShowingAd = false;
 

@@ -24,6 +24,22 @@ bool loadedAd(const H& h) {
   return h && h->isLoaded();
 }
 
+// The tier order of both full-screen formats: the first tier (high, medium,
+// low) with an ad loaded shows it and asks its tier for the next one; with
+// none loaded every tier asks again (a tier whose load failed, offline or
+// without a fill, is never asked otherwise) and the fallback network shows.
+template <class Handle, class Show, class Request, class Fallback>
+void showFirstLoaded(const Handle* const (&tiers)[3], Show show, Request request, Fallback fallback) {
+  for (int tier = 0; tier < 3; ++tier)
+    if (loadedAd(*tiers[tier])) {
+      show(*tiers[tier]);
+      request(tier);
+      return;
+    }
+  for (int tier = 0; tier < 3; ++tier) request(tier);
+  fallback();
+}
+
 }  // namespace
 
 // ---------------- interstitials ----------------
@@ -51,21 +67,15 @@ void AdsManager::RequestInterstitialLow(std::string IntersLow) {
 }
 
 void AdsManager::ShowInterstitial() {
-  if (loadedAd(interstitial)) {
-    interstitial->show();
-    RequestInterstitial(AdmobIntersID);
-  } else if (loadedAd(interstitialMedium)) {
-    interstitialMedium->show();
-    RequestInterstitialMedium(AdmobIntersIDMedium);
-  } else if (loadedAd(interstitialLow)) {
-    interstitialLow->show();
-    RequestInterstitialLow(AdmobIntersIDLow);
-  } else {
-    RequestInterstitial(AdmobIntersID);
-    RequestInterstitialMedium(AdmobIntersIDMedium);
-    RequestInterstitialLow(AdmobIntersIDLow);
-    ShowFallbackAds();
-  }
+  const InterstitialHandle* const tiers[3] = {&interstitial, &interstitialMedium, &interstitialLow};
+  showFirstLoaded(
+      tiers, [](const InterstitialHandle& ad) { ad->show(); },
+      [this](int tier) {
+        if (tier == 0) RequestInterstitial(AdmobIntersID);
+        if (tier == 1) RequestInterstitialMedium(AdmobIntersIDMedium);
+        if (tier == 2) RequestInterstitialLow(AdmobIntersIDLow);
+      },
+      [this] { ShowFallbackAds(); });
 }
 
 void AdsManager::DestroyInterstitial() {
@@ -113,23 +123,15 @@ void AdsManager::RequestRewardBasedVideoLow() {
 
 void AdsManager::ShowRewardBasedVideo(int myrewardType) {
   rewardType = myrewardType;
-  if (loadedAd(rewardBasedVideo)) {
-    showRewarded(rewardBasedVideo);
-    RequestRewardBasedVideo();
-  } else if (loadedAd(rewardBasedVideoMedium)) {
-    showRewarded(rewardBasedVideoMedium);
-    RequestRewardBasedVideoMedium();
-  } else if (loadedAd(rewardBasedVideoLow)) {
-    showRewarded(rewardBasedVideoLow);
-    RequestRewardBasedVideoLow();
-  } else {
-    // As for interstitials: a tier whose load failed (offline, no fill) is
-    // never asked again otherwise, and rewarded videos would not come back.
-    RequestRewardBasedVideo();
-    RequestRewardBasedVideoMedium();
-    RequestRewardBasedVideoLow();
-    ShowFallbackRewardedVideo();
-  }
+  const RewardedHandle* const tiers[3] = {&rewardBasedVideo, &rewardBasedVideoMedium, &rewardBasedVideoLow};
+  showFirstLoaded(
+      tiers, [this](const RewardedHandle& ad) { showRewarded(ad); },
+      [this](int tier) {
+        if (tier == 0) RequestRewardBasedVideo();
+        if (tier == 1) RequestRewardBasedVideoMedium();
+        if (tier == 2) RequestRewardBasedVideoLow();
+      },
+      [this] { ShowFallbackRewardedVideo(); });
 }
 
 void AdsManager::showRewarded(const RewardedHandle& ad) {

@@ -21,66 +21,81 @@ AdsManager* existing() {
   return AdsManager::instance.get();
 }
 
+// One row per placement: what its showing clears out of the way, what it
+// hides besides when offline, its banner, how long after showing the banner
+// appears (below 0: at once), and what it hides when it goes.
+struct Placement {
+  void (AdsManager::*clear)();
+  void (AdsManager::*hideOffline)();  // nullptr: the clearing hid it all
+  void (AdsManager::*show)();
+  float delay;
+  void (AdsManager::*hide)();
+};
+
+enum PlacementRow { kSmall, kRectangle, kAdaptive };
+constexpr Placement kPlacements[] = {
+    {&AdsManager::HideAllBannerAds, nullptr, &AdsManager::ShowBannerTop, -1, &AdsManager::HideAllBannerAds},
+    {&AdsManager::HideAllBannerAds, nullptr, &AdsManager::ShowBannerRectangle, 0,
+     &AdsManager::HideAdmobBannerRectangle},
+    {&AdsManager::HideAdmobBannerRectangle, &AdsManager::HideAdmobBannerTop,
+     &AdsManager::ShowAdaptiveBannerTop, 0.1f, &AdsManager::HideAdaptiveBannerTop},
+};
+
+// A placement shown: clears the way, and offline hides its banners and its
+// own object. True when its banner is to be shown.
+bool placementShown(Component& placement, const Placement& p) {
+  AdsManager& m = AdsManager::Instance();
+  (m.*p.clear)();
+  if (!offline()) return true;
+  if (p.hideOffline) (m.*p.hideOffline)();
+  placement.object().setActive(false);
+  return false;
+}
+
+void showBanner(const Placement& p) {
+  (AdsManager::Instance().*p.show)();
+}
+
+void placementGone(const Placement& p) {
+  if (AdsManager* m = existing()) (m->*p.hide)();
+}
+
 }  // namespace
 
 void AdPanelGameplay::onEnable() {
-  AdsManager& m = AdsManager::Instance();
-  m.HideAllBannerAds();
-  if (offline()) {
-    m.HideAdmobBannerTop();
-    m.HideAdmobBannerRectangle();
-    object().setActive(false);
-    return;
-  }
-  m.ShowBannerTop();
+  if (placementShown(*this, kPlacements[kSmall])) showBanner(kPlacements[kSmall]);
 }
 
 void AdPanelGameplay::onDisable() {
-  if (AdsManager* m = existing()) {
-    m->HideAllBannerAds();
-    m->HideAdmobBannerTop();
-  }
+  placementGone(kPlacements[kSmall]);
 }
 
 void ShowRectBanner::onEnable() {
-  AdsManager& m = AdsManager::Instance();
-  m.HideAllBannerAds();
-  if (offline()) {
-    m.HideAdmobBannerTop();
-    m.HideAdmobBannerRectangle();
-    object().setActive(false);
-    return;
-  }
-  invoke("ShowRect", 0);
+  if (placementShown(*this, kPlacements[kRectangle]))
+    invoke<&ShowRectBanner::ShowRect>(kPlacements[kRectangle].delay);
 }
 
 void ShowRectBanner::ShowRect() {
-  AdsManager::Instance().ShowBannerRectangle();
+  showBanner(kPlacements[kRectangle]);
 }
 
 void ShowRectBanner::onDisable() {
-  cancelInvoke("ShowRect");
-  if (AdsManager* m = existing()) m->HideAdmobBannerRectangle();
+  cancelInvoke<&ShowRectBanner::ShowRect>();
+  placementGone(kPlacements[kRectangle]);
 }
 
 void AdaptiveBanner::onEnable() {
-  AdsManager& m = AdsManager::Instance();
-  m.HideAdmobBannerRectangle();
-  if (offline()) {
-    m.HideAdmobBannerTop();
-    object().setActive(false);
-    return;
-  }
-  invoke("ShowAdaptive", 0.1f);
+  if (placementShown(*this, kPlacements[kAdaptive]))
+    invoke<&AdaptiveBanner::ShowAdaptive>(kPlacements[kAdaptive].delay);
 }
 
 void AdaptiveBanner::ShowAdaptive() {
-  AdsManager::Instance().ShowAdaptiveBannerTop();
+  showBanner(kPlacements[kAdaptive]);
 }
 
 void AdaptiveBanner::onDisable() {
-  cancelInvoke("ShowAdaptive");
-  if (AdsManager* m = existing()) m->HideAdaptiveBannerTop();
+  cancelInvoke<&AdaptiveBanner::ShowAdaptive>();
+  placementGone(kPlacements[kAdaptive]);
 }
 
 }  // namespace rf::game

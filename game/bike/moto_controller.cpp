@@ -1,6 +1,7 @@
 // The bike controller and its wheel contact sensors.
 #include "game/bike/moto_controller.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -16,10 +17,11 @@
 #include "engine/store/settings.h"
 #include "engine/ui/ui.h"
 #include "game/bike/cameras.h"
+#include "game/bike/effects.h"
 #include "game/bike/sound_manager.h"
+#include "game/common/keys.h"
 #include "game/play/crashbike.h"
 #include "game/play/game_controller.h"
-#include "game/common/keys.h"
 
 namespace rf::game {
 
@@ -28,6 +30,7 @@ namespace {
 constexpr float kJumpImpulse = 270;      // per second of physics step
 constexpr float kFrontLift = 30;         // per second of physics step
 constexpr float kSmokeSpeed = 5.7f;      // rear wheel speed that makes smoke
+constexpr float kWheelRadius = 0.35f;    // the drawn tyres' and the colliders' radius
 constexpr float kLeftAirOrDrive = 2415;  // BackFlip torque in the air or with throttle
 constexpr float kLeftGround = 7350;      // BackFlip torque on the ground
 constexpr float kRightAir = 1260;        // FrontFlip torque in the air
@@ -38,18 +41,12 @@ constexpr float kRightGround = 5600;     // FrontFlip torque on the ground
 // failed back flip bouncing up through the front-flip band) nets far less,
 // so it is not paid as the other kind.
 constexpr float kFlipTurn = 240;
-
-std::string fixed(float v, int decimals) {
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%.*f", decimals, static_cast<double>(v));
-  return buf;
-}
-std::string fixed1(float v) {
-  return fixed(v, 1);
-}
-std::string fixed2(float v) {
-  return fixed(v, 2);
-}
+// The rotation indicator shows from this turn on (degrees): less is the
+// bike's own pitch over a kicker.
+constexpr float kIndicatorTurn = 20;
+// A landing past this turn (degrees) that counted no flip says "almost".
+constexpr float kAlmostTurn = 180;
+const Color kAlmostColor{1, 0.6f, 0.1f, 1};
 
 template <class T>
 T* taggedComponent(const char* tag) {
@@ -96,6 +93,7 @@ void Moto_Controller::Initialization() {
   rearWheel = taggedComponent<Rigidbody>("RearWheel");
   frontWheel = taggedComponent<Rigidbody>("FrontWheel");
   characterAnimator = taggedComponent<Animator>("Character");
+  effects = object().getInChildren<BikeEffects>(true);
 }
 
 void Moto_Controller::RecallStart() {
@@ -153,7 +151,9 @@ void Moto_Controller::update() {
   excludeLayers();
   excludeWheelColliders();
 
+  wheelDust();
   detectFlips();
+  rotationIndicator();
   enginePitch();
   fieldOfView();
   keyboard();
@@ -179,6 +179,10 @@ void Moto_Controller::detectFlips() {
   float delta = std::remainder(t - lastZ, 360.0f);
   lastZ = t;
   turned = inAir ? turned + delta : 0;
+  if (wasAirborne && !inAir && !crashed && std::abs(airTurn) >= kAlmostTurn && airFlips == 0) almost();
+  airTurn = inAir ? airTurn + delta : 0;
+  if (!inAir) airFlips = 0;
+  wasAirborne = inAir;
   if (t > 210 && t < 220 && isContinue) flip = true;
   if (t > 320 && flip && !crashed && inAir && turned >= kFlipTurn) {
     payFlip(frontfC, "frontFlip Tracked = ", keys::FrontFlipCount, "Front Flip 10+", true);
@@ -188,15 +192,27 @@ void Moto_Controller::detectFlips() {
   }
 }
 
+void Moto_Controller::wheelDust() {
+  BikeEffects* fx = effects.get();
+  if (!fx || !rearWheel || !_colDetobjone || !_colDetobjone->IsGrounded) return;
+  // The tread's speed over the ground where it touches: the wheel's own
+  // speed plus its spin times its radius (a forward spin is about -z).
+  const float slip = rearWheel->velocity().x + rearWheel->angularVelocity().z * kWheelRadius;
+  fx->rearWheel(rearWheel->position() - Vec3{0, kWheelRadius, 0}, slip, Time::deltaTime());
+}
+
 void Moto_Controller::payFlip(int& counter, const char* logText, const char* key, const char* message,
                               bool front) {
   counter += 1;
+  airFlips += 1;
   log::info(logText + std::to_string(counter));
   Settings& st = settings();
   st.setInt(key, counter);
   GameController* gc = GameController::instance.get();
   Text* flipText = gc ? gc->FlipSuccessText : nullptr;
-  if (flipText) flipText->setText(message);
+  // A free ride names the flip without the coins it pays on a level.
+  const std::string paid = message;
+  if (flipText) flipText->setText(GameController::freeRide() ? paid.substr(0, paid.find(" 10+")) : paid);
   Object* icon = gc ? (front ? gc->FrontFImage : gc->BackFImage) : nullptr;
   if (Object* tick = icon ? icon->child(0) : nullptr)
     if (Image* img = tick->get<Image>()) img->setColor(Color::green());
@@ -205,12 +221,42 @@ void Moto_Controller::payFlip(int& counter, const char* logText, const char* key
     flipText->object().setActive(true);
   }
   if (SoundManager* sm = SoundManager::Instance.get()) sm->AmazingSound();
-  int score = keys::addCoins(st.getInt(keys::Score), 10);
-  st.setInt(keys::Score, score);
-  if (Text* total = gc ? gc->totalCoinsText : nullptr) total->setText(std::to_string(score));
-  invoke("FlipSuccessTextHide", 2);
+  if (BikeEffects* fx = effects.get()) fx->flip(body->position());
+  if (!GameController::freeRide()) {  // a free ride pays no coins: it could be ridden again and again
+    int score = keys::addCoins(st.getInt(keys::Score), 10);
+    st.setInt(keys::Score, score);
+    if (Text* total = gc ? gc->totalCoinsText : nullptr) total->setText(std::to_string(score));
+  }
+  invoke<&Moto_Controller::FlipSuccessTextHide>(2);
   flip = false;
   turned = 0;
+}
+
+void Moto_Controller::almost() {
+  // Past half a turn and landed, but not counted: said briefly, no coins.
+  GameController* gc = GameController::instance.get();
+  Text* text = gc ? gc->FlipSuccessText : nullptr;
+  if (!text) return;
+  text->setText("almost");
+  text->setColor(kAlmostColor);
+  text->object().setActive(true);
+  invoke<&Moto_Controller::FlipSuccessTextHide>(1.5f);
+}
+
+void Moto_Controller::rotationIndicator() {
+  GameController* gc = GameController::instance.get();
+  Text* text = gc ? gc->RotationText : nullptr;
+  if (!text) return;
+  Crashbike* cb = Crash_bikeInstance.get();
+  const float turn = std::abs(airTurn);
+  const bool shown = inAir && !(cb && cb->Iscrashed) && turn >= kIndicatorTurn;
+  if (text->object().activeSelf() != shown) text->object().setActive(shown);
+  if (!shown) return;
+  // The way it turns as seen: a back flip lifts the front, anticlockwise.
+  text->setText(std::string(airTurn < 0 ? "\u21BA " : "\u21BB ") + std::to_string(std::lround(turn)) +
+                "\u00B0");
+  // Green once it has turned far enough to count (still to land near level).
+  text->setColor(turn >= kFlipTurn ? Color::green() : Color::white());
 }
 
 void Moto_Controller::FlipSuccessTextHide() {
@@ -233,7 +279,7 @@ void Moto_Controller::fieldOfView() {
   if (inAir) {
     // Nothing is queued while the scaled frame time is 0 (an open coins panel
     // mid-jump would queue a call every frame without end).
-    if (Time::deltaTime() > 0) invoke("CameraView", 0.1f);
+    if (Time::deltaTime() > 0) invoke<&Moto_Controller::CameraView>(0.1f);
   } else if (Camera* cam = Camera::main()) {
     if (cam->fieldOfView > MyCameraFollow::restFieldOfView(cam->aspect())) cam->fieldOfView -= 0.82f;
   }
@@ -248,6 +294,7 @@ void Moto_Controller::CameraView() {
 void Moto_Controller::keyboard() {
   GameController* gc = GameController::instance.get();
   if (gc && gc->ridingInputBlocked()) return;
+  if (Crash_bikeInstance && Crash_bikeInstance->Iscrashed) return;  // nobody rides a crashed bike
   struct Binding {
     Key key;
     bool Moto_Controller::*flag;
@@ -289,6 +336,7 @@ void Moto_Controller::fixedUpdate() {
   float t = leanTorque(left, right, inAir, accelerate);
   if (t != 0) body->addTorque(Vec3{0, 0, t * dt}, ForceMode::Force);
   const bool wasInAir = inAir;
+  const Vec3 rearBefore = rearAirVelocity, frontBefore = frontAirVelocity;
   if (rearDown) {
     inAir = false;
     onGround = true;
@@ -300,17 +348,43 @@ void Moto_Controller::fixedUpdate() {
   // the air time from these lines.
   if (inAir != wasInAir) {
     const float x = body->position().x;
+    // Written into a buffer of its own: a riding frame allocates nothing.
+    char line[128];
     if (inAir) {
       takeOffX = x;
       takeOffTime = Time::fixedTime();
-      log::debug("Moto_Controller: off the ground at x = " + fixed1(x));
+      std::snprintf(line, sizeof line, "Moto_Controller: off the ground at x = %.1f", static_cast<double>(x));
     } else {
-      log::debug("Moto_Controller: on the ground at x = " + fixed1(x) + " after " +
-                 fixed2(static_cast<float>(Time::fixedTime() - takeOffTime)) +
-                 " s in the air from x = " + fixed1(takeOffX));
+      std::snprintf(line, sizeof line,
+                    "Moto_Controller: on the ground at x = %.1f after %.2f s in the air from x = %.1f",
+                    static_cast<double>(x),
+                    static_cast<double>(static_cast<float>(Time::fixedTime() - takeOffTime)),
+                    static_cast<double>(takeOffX));
+      landed(rearBefore, frontBefore, rearDown, frontDown);
     }
+    log::debug(line);
   }
+  rearAirVelocity = rearWheel->velocity();
+  frontAirVelocity = frontWheel->velocity();
   carryRagdoll();
+}
+
+void Moto_Controller::landed(Vec3 rearBefore, Vec3 frontBefore, bool rearDown, bool frontDown) {
+  BikeEffects* fx = effects.get();
+  if (!fx) return;
+  // The landing's impulse per kilogram: the speed the ground took off the
+  // wheels that came down in this step (the frame feels it later, through
+  // the springs).
+  float impact = 0;
+  if (rearDown) impact = std::max(impact, (rearBefore - rearWheel->velocity()).length());
+  if (frontDown) impact = std::max(impact, (frontBefore - frontWheel->velocity()).length());
+  char line[96];
+  std::snprintf(line, sizeof line, "Moto_Controller: landed, %.2f m/s taken off the wheels",
+                static_cast<double>(impact));
+  log::debug(line);
+  const Vec3 down{0, kWheelRadius, 0};
+  const Vec3 rear = rearWheel->position() - down, front = frontWheel->position() - down;
+  fx->landing(rearDown ? &rear : nullptr, frontDown ? &front : nullptr, impact, body->velocity());
 }
 
 void Moto_Controller::carryRagdoll() {

@@ -1,7 +1,8 @@
 // The bike controller: turns the five riding controls into impulses and
 // torques on the bike's bodies, tracks the ground state, counts front and
 // back flips (10 coins each), drives the rider's lean pose, the tyre smoke,
-// the engine pitch and the main camera's airborne field of view. Its wheel
+// the engine pitch and the main camera's airborne field of view, and tells
+// the bike's effects of landings, flips and a sliding rear tyre. Its wheel
 // contact sensors are CheckIsGrounded.
 #pragma once
 
@@ -15,6 +16,7 @@ class Animator;
 
 namespace rf::game {
 
+class BikeEffects;
 class CheckIsGrounded;
 class Crashbike;
 
@@ -42,6 +44,13 @@ class Moto_Controller : public Component {
   // The frame's rotation about z since it left the ground (or since the
   // last counted flip), in degrees with its sign: + the front-flip way.
   float turned = 0;
+  // The frame's rotation about z since it left the ground, counted flips
+  // included (+ the front-flip way), and the flips counted in this air: the
+  // rotation indicator shows the one, and a landing past half a turn with
+  // none of the other says "almost".
+  float airTurn = 0;
+  int airFlips = 0;
+  bool wasAirborne = false;
   bool accelerate = false;
   bool brake = false;
   bool left = false;   // BackFlip control, key A
@@ -51,6 +60,8 @@ class Moto_Controller : public Component {
   int frontfC = 0;
   float pitch = 0;
   Ref<Animator> characterAnimator;
+  Ref<BikeEffects> effects;                // the bike's "Effects": dust, bursts, the landing's kick
+  Vec3 rearAirVelocity, frontAirVelocity;  // the wheels' at the end of the last physics step
 
   // Control handlers: true on press, false on release.
   void AcceleraterCheck(bool ac) { accelerate = throttleButton = ac; }
@@ -67,6 +78,10 @@ class Moto_Controller : public Component {
   void CharacterAnimatorState();
   void CameraView();
   void FlipSuccessTextHide();
+  // "almost" in the flip message's place for 1.5 s (see airTurn).
+  void almost();
+  // While airborne, how far the bike has turned, in the HUD's RotationText.
+  void rotationIndicator();
   void RigidBodyConstraintsNone();
   void RecallStart();
   void Restart();
@@ -99,6 +114,8 @@ class Moto_Controller : public Component {
   void excludeLayers();
   void excludeWheelColliders();
   void carryRagdoll();
+  void wheelDust();
+  void landed(Vec3 rearBefore, Vec3 frontBefore, bool rearDown, bool frontDown);
 };
 
 // One per wheel: true while the wheel touches anything.

@@ -20,11 +20,12 @@
 #include "engine/render/particles.h"
 #include "engine/store/settings.h"
 #include "engine/ui/ui.h"
+#include "game/bike/effects.h"
 #include "game/bike/reflection.h"
 #include "game/bike/sound_manager.h"
+#include "game/common/keys.h"
 #include "game/play/crashbike.h"
 #include "game/play/game_controller.h"
-#include "game/common/keys.h"
 
 namespace rf::game {
 
@@ -102,6 +103,7 @@ void MineExplosion::update() {
 void ScoreScript::onTriggerEnter(const Contact& contact) {
   if (!contact.other || contact.other->tag != "Body") return;
   if (SoundManager* sm = SoundManager::Instance.get()) sm->CoinsCollectionSound();
+  if (BikeEffects* fx = BikeEffects::Instant.get()) fx->coin(object().position());
   Settings& st = settings();
   GameController* gc = GameController::instance.get();
   if (gc && gc->LevelsCoin > 0) {
@@ -134,8 +136,8 @@ void PipeScript::onCollisionEnter(const Contact& contact) {
 
 void PipeScript::onCollisionExit(const Contact& contact) {
   if (!isWheelTag(contact.other)) return;
-  cancelInvoke("Opacity");
-  invoke("Opacity", 1.0f);
+  cancelInvoke<&PipeScript::Opacity>();
+  invoke<&PipeScript::Opacity>(1.0f);
 }
 
 void PipeScript::Opacity() {
@@ -240,9 +242,9 @@ std::shared_ptr<Mesh> mineDome() {
 }  // namespace
 
 void registerPropComponents() {
-  Registry::add<MineExplosion>("MineExplosion").method("ExplosionInvoke", &MineExplosion::ExplosionInvoke);
+  Registry::add<MineExplosion>("MineExplosion").method<&MineExplosion::ExplosionInvoke>();
   Registry::add<ScoreScript>("ScoreScript");
-  Registry::add<PipeScript>("PipeScript").method("Opacity", &PipeScript::Opacity);
+  Registry::add<PipeScript>("PipeScript").method<&PipeScript::Opacity>();
   Registry::add<objectTrigger>("objectTrigger");
   Registry::add<SetMassCenter>("SetMassCenter");
   Registry::add<Rotate>("Rotate");

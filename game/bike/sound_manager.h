@@ -28,6 +28,13 @@ class SoundManager : public Component {
   AudioSource* CoinSound = nullptr;
   std::shared_ptr<AudioClip> MenuSound1;
   std::shared_ptr<AudioClip> MenuSound2;
+  // Ours, beside the sources above: a landing thud, a crash and the medal
+  // jingles (bronze, silver, gold), at the stored sound volume as the
+  // engine sound.
+  AudioSource* landing = nullptr;
+  AudioSource* crash = nullptr;
+  AudioSource* medalJingle = nullptr;
+  std::shared_ptr<AudioClip> medalClips[3];
 
   void BikeEngineSoundPitch(float pitch);
   void BoneCrackSound();
@@ -40,10 +47,28 @@ class SoundManager : public Component {
   void GameFailSound();
   AudioSource* returnEnginSound() { return bikeEngine; }
 
+  // A thud for wheels that meet the ground at `impact` m/s downwards:
+  // louder and deeper the harder; nothing below a gentle roll-off.
+  void LandingSound(float impact);
+  // The crash of a bike thrown at `speed` m/s: louder the faster.
+  void CrashSound(float speed);
+  // The jingle of medal 1 (bronze), 2 (silver) or 3 (gold).
+  void MedalJingleSound(int medal);
+
+  // Gain and pitch of the landing thud for an impact (m/s); gain 0: none.
+  static float landingGain(float impact);
+  static float landingPitch(float impact);
+
   void awake() override;
+  // Listens to the bike of the scene: its landings after a jump and its crash.
+  void fixedUpdate() override;
 
  private:
   bool engineStarted_ = false;  // the engine loop starts with the first pitch
+  Ref<Object> heard_;           // the bike listened to
+  int airSteps_ = 0;            // physics steps since both wheels left the ground
+  float fall_ = 0;              // the fastest downward speed in the air (m/s)
+  bool crashHeard_ = false;
 };
 
 // Builds a sound manager with its sources on `holder` (children, one per

@@ -18,32 +18,55 @@ namespace {
 
 // --- effects ---------------------------------------------------------------
 
-// A motor hum: harmonics of 60 Hz, a firing pulse that gates a little filtered
-// noise, a 30 Hz lilt (a four-stroke fires every other turn) and a slow
-// wobble. Every part repeats a whole number of times in the 0.5 s loop.
+void addBell(Buffer& b, double at, double hz, double tau, float vel);
+
+// A single-cylinder four-stroke: it fires once every two turns (30 Hz at
+// pitch 1, where the crank turns 60 times a second), and each firing rings
+// the exhaust, whose two resonances (about 140 Hz and 460 Hz) shape the
+// harmonics of the firing rate. Over that a thinner mechanical whine at the
+// turn's harmonics and a little intake noise gated by the firings. The
+// bike's pitch plays it faster or slower, so every harmonic follows the
+// revs. Every part repeats a whole number of times in the 0.5 s loop.
 void engineLoop(Buffer& b) {
   const int L = b.frames();  // 22050
-  const int P = 735;         // one turn at 60 Hz
+  const int P = 1470;        // one firing: two turns at 60 Hz
   Rng rng(11);
-  std::vector<float> period(P, 0.0f), pulse(P);
-  for (int k = 1; k <= 24; ++k) {
-    double amp = 1.0 / std::pow(k, 1.1);
-    if (k == 2) amp *= 1.5;
-    if (k == 3) amp *= 1.2;
+  auto resonance = [](double f, double centre, double width) {
+    const double x = (f - centre) / width;
+    return 1.0 / (1.0 + x * x);
+  };
+  // One firing's ring, as the sum of the firing rate's harmonics (30 Hz
+  // apart), each dying away at its own rate after a half-millisecond rise:
+  // a bang, then a rumble. The rings of the firings before still sound:
+  // each harmonic turns a whole number of times in a firing, so their tails
+  // add to its own as a geometric series (the steady state of a running
+  // engine, seamless from one firing to the next).
+  std::vector<float> firing(P, 0.0f);
+  const double riseK = std::exp(-1.0 / (0.0005 * kRate));
+  for (int k = 1; k <= 48; ++k) {
+    const double f = 30.0 * k;
+    const double amp = (resonance(f, 140, 80) + 0.55 * resonance(f, 460, 160) + 0.06) / std::sqrt(k);
+    const double tau = 0.012 + 0.03 / k;
+    const double carried = std::exp(-P / (tau * kRate)) / (1 - std::exp(-P / (tau * kRate)));
     const double ph = rng.uniform();
-    for (int i = 0; i < P; ++i)
-      period[i] += static_cast<float>(amp) * sine(k * static_cast<double>(i) / P + ph);
+    Decay ring(tau);
+    double rise = 1;  // 1 - (1 - e^(-t / 0.5 ms)), stepped
+    for (int i = 0; i < P; ++i) {
+      const double t = i / kRate;
+      const double env = ring.next() * ((1 - rise) + carried);
+      rise *= riseK;
+      firing[i] += static_cast<float>(amp * env) * sine(f * t + ph);
+    }
   }
-  // Each firing swells in over 0.5 ms and dies away over the turn.
-  for (int i = 0; i < P; ++i)
-    pulse[i] = static_cast<float>((1 - std::exp(-i / 22.0)) * std::exp(-5.0 * i / P));
-  // Noise that loops: filter it around the ring twice so the filter's state
-  // at the start is the state at the end.
+  // The mechanical whine: a few harmonics of the turn, soft.
+  static const float whineAmp[] = {0.35f, 0.5f, 0.2f, 0.12f, 0.08f, 0.05f};
+  // Intake noise that loops: filtered around the ring twice so the filter's
+  // state at the start is the state at the end.
   std::vector<float> noise(L), smooth(L);
   for (float& x : noise) x = rng.bipolar();
-  LowPass lp1, lp2;  // two poles: a dull rumble rather than a hiss
-  lp1.cutoff(500);
-  lp2.cutoff(500);
+  LowPass lp1, lp2;
+  lp1.cutoff(900);
+  lp2.cutoff(900);
   for (int j = 0; j < 2 * L; ++j) {
     const float y = lp2(lp1(noise[j % L]));
     if (j >= L) smooth[j - L] = y;
@@ -51,12 +74,59 @@ void engineLoop(Buffer& b) {
   float* d = b.data();
   for (int i = 0; i < L; ++i) {
     const double t = i / kRate;
-    const float lilt = 0.78f + 0.22f * sine(30 * t);
-    const float wobble = 1.0f + 0.06f * sine(4 * t);
-    d[i] = period[i % P] * lilt * wobble * 0.5f + smooth[i] * pulse[i % P] * 4.0f;
+    const int k = i % P;
+    const float gate = static_cast<float>((1 - std::exp(-k / 22.0)) * std::exp(-6.0 * k / P));
+    const float wobble = 1.0f + 0.05f * sine(2 * t);  // a slow unevenness, once a loop
+    d[i] = firing[k] * wobble + 0.25f * harmonics(60 * t, whineAmp, 6) + smooth[i] * gate * 1.5f;
   }
-  b.saturate(1.6f);
+  b.saturate(1.8f);
   b.normalize(0.5f);
+}
+
+// Wheels meeting the ground: a falling low thump, a burst of dull noise
+// (tyres and dirt) and the short clunk of the suspension bottoming out.
+void landing(Buffer& b) {
+  Rng rng(21);
+  float* d = b.data();
+  LowPass dirt;
+  dirt.cutoff(700);
+  Env thumpEnv = Env::pluck(0.002, 0.07), dirtEnv = Env::pluck(0.001, 0.05),
+      clunkEnv = Env::pluck(0.0005, 0.018);
+  Decay fall(0.04);
+  double phase = 0;
+  for (int i = 0; i < b.frames(); ++i) {
+    phase += (48 + 70 * fall.next()) / kRate;
+    const double t = i / kRate;
+    d[i] = sine(phase) * thumpEnv.next() + 0.9f * dirt(rng.bipolar()) * dirtEnv.next() +
+           0.25f * (sine(870 * t) + 0.5f * sine(1310 * t)) * clunkEnv.next();
+  }
+  b.saturate(1.3f);
+  fadeEdges(b, 0.0005, 0.05);
+  b.normalize(0.7f);
+}
+
+// The medal jingles: rising bells, one more note and a brighter top for
+// each better medal.
+void medalJingle(Buffer& b, int medal) {
+  static const std::vector<std::vector<int>> notes = {{79, 84}, {76, 79, 84}, {72, 76, 79, 84, 88}};
+  const std::vector<int>& n = notes[static_cast<size_t>(medal - 1)];
+  const double gap = medal == 3 ? 0.085 : 0.11;
+  for (size_t k = 0; k < n.size(); ++k) {
+    const bool last = k + 1 == n.size();
+    addBell(b, k * gap, midiHz(n[k]), last ? 0.45 : 0.18, last ? 1.0f : 0.75f);
+    if (last) addBell(b, k * gap + 0.01, midiHz(n[k] + 12), 0.3, 0.25f * medal);
+  }
+  fadeEdges(b, 0, 0.1);
+  b.normalize(0.5f);
+}
+void medalBronze(Buffer& b) {
+  medalJingle(b, 1);
+}
+void medalSilver(Buffer& b) {
+  medalJingle(b, 2);
+}
+void medalGold(Buffer& b) {
+  medalJingle(b, 3);
 }
 
 void click(Buffer& b) {
@@ -583,6 +653,10 @@ const std::vector<SoundDef>& sounds() {
         {"Win", 1.9, false, win},
         {"Fail", 1.8, false, fail},
         {"Amazing", 0.9, false, amazing},
+        {"Landing", 0.35, false, landing},
+        {"MedalBronze", 0.8, false, medalBronze},
+        {"MedalSilver", 0.9, false, medalSilver},
+        {"MedalGold", 1.2, false, medalGold},
     };
     std::vector<SoundDef> out;
     for (const Effect& e : effects)

@@ -1,9 +1,9 @@
 // The game's sounds, made in code with the engine's synthesis helpers:
 // "EngineLoop", "Click", "Coin", "CheckPoint", "Crash", "BoneCrack", "Bomb",
-// "Win", "Fail", "Amazing" (mono effects; EngineLoop loops without a seam,
-// its hum at 60 Hz at pitch 1) and "Music1" (bright, 120 beats a minute,
-// 32 s), "Music2" (calm, minor, 90 beats a minute, 32 s): stereo, loopable
-// without a seam.
+// "Win", "Fail", "Amazing", "Landing", "MedalBronze", "MedalSilver",
+// "MedalGold" (mono effects; EngineLoop loops without a seam, a
+// single-cylinder firing 30 times a second at pitch 1, turning at 60) and "Music1" (bright, 120 beats a
+// minute, 32 s), "Music2" (calm, minor, 90 beats a minute, 32 s): stereo, loopable without a seam.
 #pragma once
 
 #include <functional>

@@ -108,11 +108,6 @@ void AppPreferences::Save() {
   if (auto* p = prefs()) p->call("apply");
 }
 
-void AppPreferences::resetForNewRun() {
-  appPreferences = nullptr;
-  obtained_ = false;
-}
-
 // ---------------------------------------------------------------- PrefListner
 
 namespace Orvane {
@@ -175,16 +170,6 @@ void PrefListner::UpdateWaitTime(int64_t waitTime) {
   if (androidInitializer) androidInitializer->call("updateWaitTime", {waitTime});
 }
 
-void PrefListner::resetForNewRun() {
-  if (subscription_) Engine::get().removeSceneLoaded(subscription_);
-  subscription_ = 0;
-  mActivity = nullptr;
-  androidInitializer = nullptr;
-  initialised_ = false;
-  startFrame_ = -1;
-  startScene_ = -1;
-}
-
 // ---------------------------------------------------------------- UseOfPrefListner
 
 void UseOfPrefListner::awake() {
@@ -198,9 +183,9 @@ void UseOfPrefListner::awake() {
   androidStep("UseOfPrefListner: the start-up", [this] {
     PrefListner::StartListening();
     PrefListner::SetHandler();
-    invoke("SetWaitTimer", 1);
-    invoke("SetHandler", 2);
-    invoke("SetHandler", 3);
+    invoke<&UseOfPrefListner::SetWaitTimer>(1);
+    invoke<&UseOfPrefListner::SetHandler>(2);
+    invoke<&UseOfPrefListner::SetHandler>(3);
   });
 }
 
@@ -216,5 +201,18 @@ void UseOfPrefListner::SetWaitTimer() {
 }
 
 }  // namespace Orvane
+
+// ---------------------------------------------------------------- the state
+
+FrontendState& frontendState() {
+  static FrontendState s;
+  return s;
+}
+
+void forgetFrontendState() {
+  FrontendState& s = frontendState();
+  if (s.subscription_) Engine::get().removeSceneLoaded(s.subscription_);
+  s = FrontendState{};
+}
 
 }  // namespace rf::game

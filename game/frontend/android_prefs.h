@@ -20,6 +20,7 @@
 
 #include "engine/core/object.h"
 #include "engine/device/android_bridge.h"
+#include "game/frontend/frontend_state.h"
 
 namespace rf::game {
 
@@ -28,7 +29,7 @@ class AppPreferences {
   AppPreferences() = delete;
 
   // The Android preferences object; null until first use or when missing.
-  static inline android::ObjectRef appPreferences;
+  static inline android::ObjectRef& appPreferences = frontendState().appPreferences;
 
   static std::string GetString(const std::string& key, const std::string& value = "");
   static int GetInt(const std::string& key, int value = 0);
@@ -41,13 +42,10 @@ class AppPreferences {
   static void SetFloat(const std::string& key, float value);
   static void Save();
 
-  // Forgets the Android object, as at the start of a new run (tests).
-  static void resetForNewRun();
-
  private:
   // Obtains the object on first use; null when it is missing.
   static android::AndroidObject* prefs();
-  static inline bool obtained_ = false;
+  static inline bool& obtained_ = frontendState().obtained_;
 };
 
 namespace Orvane {
@@ -58,8 +56,8 @@ class PrefListner {
 
   enum class LoadSceneMode { Single };
 
-  static inline android::ObjectRef mActivity;
-  static inline android::ObjectRef androidInitializer;
+  static inline android::ObjectRef& mActivity = frontendState().mActivity;
+  static inline android::ObjectRef& androidInitializer = frontendState().androidInitializer;
 
   // "CurrentLoadedScene" for the active scene, then a subscription to every
   // later scene load (made once per run).
@@ -70,19 +68,15 @@ class PrefListner {
   static std::string getLoadedLevel() { return "-2"; }
   static std::string getUnlockedLevels() { return "-2"; }
 
-  // Forgets the Android objects and the subscription, as at the start of a
-  // new run (tests).
-  static void resetForNewRun();
-
  private:
   static void firstUse();
   static void currentLoadedScene();
-  static inline bool initialised_ = false;
-  static inline int subscription_ = 0;
+  static inline bool& initialised_ = frontendState().initialised_;
+  static inline int& subscription_ = frontendState().subscription_;
   // The scene load whose notice StartListening already sent: the engine's
   // notification of that same load is not sent again.
-  static inline long long startFrame_ = -1;
-  static inline int startScene_ = -1;
+  static inline long long& startFrame_ = frontendState().startFrame_;
+  static inline int& startScene_ = frontendState().startScene_;
 };
 
 // Starts PrefListner at start-up and schedules its set-up calls. Its object

@@ -3,19 +3,127 @@
 
 #include <algorithm>
 #include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
 
 #include "engine/audio/audio.h"
+#include "engine/core/files.h"
 #include "engine/core/log.h"
 #include "engine/store/settings.h"
 #include "engine/ui/ui.h"
 #include "game/ads/requests.h"
 #include "game/bike/sound_manager.h"
 #include "game/common/config.h"
-#include "game/frontend/menu_manager.h"
 #include "game/common/keys.h"
+#include "game/frontend/frontend_state.h"
+#include "game/frontend/look.h"
+#include "game/frontend/menu_manager.h"
+#include "game/play/game_controller.h"
 #include "game/play/run_clock.h"
 
 namespace rf::game {
+
+// ---------------------------------------------------------------- worlds
+
+namespace {
+
+const World kWorlds[] = {
+    {"dunes", "Dunes", {0.80f, 0.52f, 0.22f, 1}},         {"hills", "Green Hills", {0.25f, 0.60f, 0.30f, 1}},
+    {"docks", "Docks & Yards", {0.28f, 0.45f, 0.62f, 1}}, {"canyon", "Canyon", {0.72f, 0.32f, 0.22f, 1}},
+    {"snow", "Snow", {0.45f, 0.66f, 0.85f, 1}},           {"dusk", "Dusk", {0.48f, 0.30f, 0.70f, 1}},
+};
+
+// Reads a level file's root fields up to its children, for "theme": a
+// string at the root. Stops at the root's "children" (the level builder
+// writes its root fields first), so it parses little of a large file.
+class ThemeReader : public nlohmann::json_sax<nlohmann::json> {
+ public:
+  std::string theme;
+  bool bad = false;  // "theme" is not a string
+  bool null() override { return value(); }
+  bool boolean(bool) override { return value(); }
+  bool number_integer(number_integer_t) override { return value(); }
+  bool number_unsigned(number_unsigned_t) override { return value(); }
+  bool number_float(number_float_t, const string_t&) override { return value(); }
+  bool string(string_t& v) override {
+    if (depth_ == 1 && atTheme_) {
+      theme = v;
+      return false;  // found: stop
+    }
+    return value();
+  }
+  bool binary(binary_t&) override { return value(); }
+  bool start_object(std::size_t) override { return open(); }
+  bool end_object() override { return close(); }
+  bool start_array(std::size_t) override { return open(); }
+  bool end_array() override { return close(); }
+  bool key(string_t& k) override {
+    if (depth_ != 1) return true;
+    if (k == "children") return false;
+    atTheme_ = k == "theme";
+    return true;
+  }
+  bool parse_error(std::size_t, const std::string&, const nlohmann::detail::exception&) override {
+    return false;
+  }
+
+ private:
+  bool value() {
+    if (depth_ == 1 && atTheme_) {
+      bad = true;
+      return false;
+    }
+    return true;
+  }
+  bool open() {
+    if (depth_ == 1 && atTheme_) {
+      bad = true;
+      return false;
+    }
+    ++depth_;
+    return true;
+  }
+  bool close() {
+    --depth_;
+    return true;
+  }
+  int depth_ = 0;
+  bool atTheme_ = false;
+};
+
+}  // namespace
+
+const World* worldOf(const std::string& id) {
+  for (const World& w : kWorlds)
+    if (id == w.id) return &w;
+  return nullptr;
+}
+
+const std::string& levelTheme(int index) {
+  static const std::string none;
+  if (index < 0 || index >= 30) return none;
+  auto& themes = frontendState().levelThemes;
+  auto& read = frontendState().levelThemeRead;
+  if (!read[index]) {
+    read[index] = true;
+    const std::string file = "Levels/Level_" + std::to_string(index) + ".json";
+    std::string text, why;
+    if (!files::tryRead(file, text, why)) {
+      log::warning("level selection: " + why + "; level " + std::to_string(index + 1) + " shows no world");
+      return none;
+    }
+    ThemeReader r;
+    nlohmann::json::sax_parse(text, &r);
+    if (r.bad)
+      log::warning("level selection: " + files::pathOf(file) + ": \"theme\" is not a text; no world shown");
+    else if (!r.theme.empty() && !worldOf(r.theme))
+      log::warning("level selection: " + files::pathOf(file) + ": unknown world \"" + r.theme +
+                   "\" (dunes, hills, docks, canyon, snow or dusk); no world shown");
+    if (worldOf(r.theme)) themes[index] = r.theme;
+  }
+  return themes[index];
+}
 
 // ---------------------------------------------------------------- lSelectionMenu
 
@@ -25,11 +133,10 @@ void lSelectionMenu::awake() {
 
 void lSelectionMenu::onEnable() {
   showRecords();
+  showWorlds();
 }
 
 void lSelectionMenu::showRecords() {
-  static constexpr Color kMedals[] = {
-      {0.80f, 0.50f, 0.24f, 1}, {0.80f, 0.83f, 0.88f, 1}, {1.0f, 0.80f, 0.15f, 1}};
   Settings& st = settings();
   const int unlocked = st.getInt(keys::LevelsUnlocked);
   for (int level = 1; level <= 30; ++level) {
@@ -39,6 +146,7 @@ void lSelectionMenu::showRecords() {
     const bool open = level - 1 < unlocked;
     const bool timed = open && st.hasKey(bestTimeKey(level)) && st.getFloat(bestTimeKey(level)) > 0;
     const int medal = open ? st.getInt(medalKey(level)) : 0;
+    const bool medalled = medal >= 1 && medal <= 3;
     Object* best = b->findChild("LevelBest" + n);
     if (timed && !best) {
       // Along the button's bottom edge, under the level number.
@@ -53,26 +161,55 @@ void lSelectionMenu::showRecords() {
       if (timed) best->get<Text>()->setText(runTimeText(st.getFloat(bestTimeKey(level))));
     }
     Object* badge = b->findChild("LevelMedal" + n);
-    if (medal >= 1 && medal <= 3 && !badge) {
-      // A medal in the top right corner.
-      Image* m =
-          ui::makeImage(b, "LevelMedal" + n, {1, 1}, {-15, -15}, {24, 24}, Color::white(), Shape::Circle);
-      m->borderWidth = 2;
-      m->borderColor = {0.15f, 0.1f, 0.05f, 1};
-      m->setRaycastTarget(false);
-      badge = &m->object();
-    }
+    if (medalled && !badge)  // the medal, in its colour, in the top right corner
+      badge = &look::medalIcon(b, "LevelMedal" + n, {1, 1}, {-19, -20}, 40, medal)->object();
     if (badge) {
-      badge->setActive(medal >= 1 && medal <= 3);
-      if (medal >= 1 && medal <= 3) badge->get<Image>()->setColor(kMedals[medal - 1]);
+      badge->setActive(medalled);
+      if (medalled) look::setMedal(badge->get<Image>(), medal);
     }
   }
 }
 
+void lSelectionMenu::showWorlds() {
+  for (int level = 1; level <= 30; ++level) {
+    Object* b = object().findChild("Level" + std::to_string(level));
+    if (!b) continue;
+    const World* w = worldOf(levelTheme(level - 1));
+    const std::string name = "LevelWorld" + std::to_string(level);
+    Object* caption = b->findChild(name);
+    if (w && !caption) {
+      // Under the button, where the lock overlay leaves it readable too.
+      Text* t = ui::makeText(b, name, "", {0.5f, 0}, {0, -12}, {106, 20}, 15, look::kSoftText);
+      t->wrap = false;
+      t->setRaycastTarget(false);
+      caption = &t->object();
+    }
+    if (caption) {
+      caption->setActive(w != nullptr);
+      if (w) {
+        // The longest names a size smaller, so neighbours never touch.
+        Text* t = caption->get<Text>();
+        t->setText(w->name);
+        t->fontSize = std::string_view(w->name).size() > 11 ? 13 : 15;
+      }
+    }
+    // An unlocked button takes the world's colour (a locked one is covered).
+    if (w)
+      if (Image* img = b->get<Image>()) img->setColor(w->color);
+  }
+}
+
 void lSelectionMenu::OnClick_level(int levelNo) {
-  invoke("InvokeIntersAd", 1);
+  invoke<&lSelectionMenu::InvokeIntersAd>(1);
   playClickSound();
   settings().setInt(keys::Levels, levelNo);
+  GameController::levelTemplateOverride.clear();
+  MenuManager::OpenMenu(Menu::LOADING, &object());
+}
+
+void lSelectionMenu::OnClick_practice() {
+  playClickSound();
+  GameController::levelTemplateOverride = GameController::kPracticeTemplate;
   MenuManager::OpenMenu(Menu::LOADING, &object());
 }
 

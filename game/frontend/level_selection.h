@@ -2,8 +2,10 @@
 // levels with the menu music (LeveUnlocking, on the object that plays it).
 #pragma once
 
+#include <string>
 #include <vector>
 
+#include "engine/core/math.h"
 #include "engine/core/object.h"
 
 namespace rf {
@@ -11,6 +13,20 @@ class AudioSource;
 }
 
 namespace rf::game {
+
+// The worlds a level is set in, by the id in its level file's root
+// ("theme"): the name the level selection shows under its button and the
+// button's colour.
+struct World {
+  const char* id;
+  const char* name;
+  Color color;
+};
+// nullptr for an unknown id or "".
+const World* worldOf(const std::string& id);
+// The "theme" of level index 0..29, read once from its level file; "" when
+// it has none (a wrong one is logged, naming the file, and reads as "").
+const std::string& levelTheme(int index);
 
 class lSelectionMenu : public Component {
  public:
@@ -20,6 +36,9 @@ class lSelectionMenu : public Component {
   // Level buttons pass the level's 0-based index: the interstitial in 1 s,
   // the click, "Levels" stored, and the loading panel.
   void OnClick_level(int levelNo);
+  // The Practice button: the practice track as a free ride (no level's
+  // objectives, nothing stored), through the same loading panel.
+  void OnClick_practice();
   void InvokeIntersAd();
   // Back button: click, then the main panel (OpenMenu clicks once more).
   void OnClick_back();
@@ -33,6 +52,9 @@ class lSelectionMenu : public Component {
   // Each unlocked level's best time and medal on its button ("LevelBestN",
   // "LevelMedalN" under "LevelN"), refreshed whenever the panel is shown.
   void showRecords();
+  // Each level's world under its button ("LevelWorldN"), when its level
+  // file names one.
+  void showWorlds();
 
   void awake() override;
   void onEnable() override;

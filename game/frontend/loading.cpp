@@ -24,8 +24,8 @@ int roundHalfEven(float value) {
 void Loading::start() {
   Instant = this;
   Time::setTimeScale(1);
-  invoke("AdInvoke", 7);
-  invoke("LoadNextScene", 8);
+  invoke<&Loading::AdInvoke>(7);
+  invoke<&Loading::LoadNextScene>(8);
 }
 
 void Loading::AdInvoke() {

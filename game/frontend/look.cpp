@@ -9,7 +9,13 @@ namespace rf::game::look {
 
 using namespace rf::ui;
 
-Object* scenery(Object* parent, const std::string& name) {
+void BackdropSun::lateUpdate() {
+  bool show = mainPanel && mainPanel->activeInHierarchy();
+  for (Object* o : overlays) show = show && !(o && o->activeInHierarchy());
+  if (sun && sun->activeSelf() != show) sun->setActive(show);
+}
+
+Object* scenery(Object* parent, const std::string& name, float sunX, float sunHeight, float sunSize) {
   Object* root = makeStretch(parent, name);
   root->add<Image>()->setColor(kNight);
   // The sky brightens towards the horizon in soft bands, behind a low sun.
@@ -26,8 +32,8 @@ Object* scenery(Object* parent, const std::string& name) {
   }
   // Whole, just above the ridge: a hill of nearly the sky's colour cutting it
   // reads as a broken sun.
-  Image* sun =
-      makeImage(root, "Sun", {0.74f, 0}, {0, 345}, {170, 170}, {0.95f, 0.5f, 0.22f, 0.75f}, Shape::Circle);
+  Image* sun = makeImage(root, "Sun", {sunX, 0}, {0, sunHeight}, {sunSize, sunSize},
+                         {0.95f, 0.5f, 0.22f, 0.75f}, Shape::Circle);
   sun->setRaycastTarget(false);
   struct Hill {
     float x, w, h;
@@ -102,6 +108,51 @@ Button* promoTile(Object* parent, const std::string& name, const std::string& ca
   t->wrap = false;
   b->onClick.bind(target, component, method);
   return b;
+}
+
+Color medalColor(int medal) {
+  return kMedalColors[std::clamp(medal, 1, 3) - 1];
+}
+
+namespace {
+Color shade(Color c, float k) {
+  return {c.r * k, c.g * k, c.b * k, c.a};
+}
+Color lighten(Color c, float k) {
+  return {c.r + (1 - c.r) * k, c.g + (1 - c.g) * k, c.b + (1 - c.b) * k, c.a};
+}
+}  // namespace
+
+Image* medalIcon(Object* parent, const std::string& name, Vec2 anchor, Vec2 position, float size, int medal) {
+  // The disc in the upper part of the square, the ribbon's two tails below
+  // it (a white and a red one, pointing down, clear of the disc's rim).
+  const float d = size * 0.72f;
+  Image* disc = makeImage(parent, name, anchor, position + Vec2{0, size * 0.14f}, {d, d}, medalColor(medal),
+                          Shape::Circle);
+  disc->borderWidth = std::max(1.5f, d * 0.09f);
+  disc->setRaycastTarget(false);
+  const Color tails[2] = {{0.94f, 0.95f, 0.98f, 1}, {0.88f, 0.24f, 0.26f, 1}};
+  for (int i = 0; i < 2; ++i) {
+    Image* t = makeImage(&disc->object(), i == 0 ? "TailLeft" : "TailRight", kBottom,
+                         {(i == 0 ? -1.0f : 1.0f) * d * 0.2f, -d * 0.22f}, {d * 0.34f, d * 0.5f}, tails[i],
+                         Shape::Triangle);
+    t->direction = Direction::Down;
+    t->setRaycastTarget(false);
+  }
+  Image* star = makeImage(&disc->object(), "Star", kCenter, {0, 0}, {d * 0.58f, d * 0.58f}, Color::white(),
+                          Shape::Star);
+  star->setRaycastTarget(false);
+  setMedal(disc, medal);
+  return disc;
+}
+
+void setMedal(Image* icon, int medal) {
+  if (!icon) return;
+  const Color c = medalColor(medal);
+  icon->setColor(c);
+  icon->borderColor = shade(c, 0.62f);
+  if (Object* s = icon->object().findChild("Star"))
+    if (Image* star = s->get<Image>()) star->setColor(lighten(c, 0.45f));
 }
 
 Text* labelOf(Button* b) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "engine/core/registry.h"
 #include "engine/ui/ui.h"
@@ -33,6 +34,11 @@ inline constexpr Color kBox{0.10f, 0.13f, 0.20f, 1};
 // The translucent backing of the HUD's timer, pause and riding buttons.
 inline constexpr Color kShade{0, 0, 0, 0.45f};
 
+// The three medals: 1 bronze, 2 silver, 3 gold.
+inline constexpr Color kMedalColors[3] = {
+    {0.80f, 0.50f, 0.24f, 1}, {0.80f, 0.83f, 0.88f, 1}, {1.0f, 0.80f, 0.15f, 1}};
+inline constexpr const char* kMedalNames[3] = {"Bronze", "Silver", "Gold"};
+
 inline constexpr Vec2 kCenter{0.5f, 0.5f};
 inline constexpr Vec2 kTop{0.5f, 1};
 inline constexpr Vec2 kBottom{0.5f, 0};
@@ -41,8 +47,22 @@ inline constexpr Vec2 kTopRight{1, 1};
 inline constexpr Vec2 kBottomLeft{0, 0};
 inline constexpr Vec2 kBottomRight{1, 0};
 
-// A night sky with a sun and a ridge of hills, stretched over `parent`.
-Object* scenery(Object* parent, const std::string& name);
+// A night sky with a sun (its child "Sun", centred `sunHeight` units up at
+// `sunX` of the width) and a ridge of hills, stretched over `parent`.
+Object* scenery(Object* parent, const std::string& name, float sunX = 0.74f, float sunHeight = 345,
+                float sunSize = 170);
+
+// On the menu's backdrop: its sun shows only while the main panel is open
+// with nothing over it. Every other panel puts text, cards or buttons where
+// the sun stands, and a sun seen between them or at a card's edge looks
+// like a fault.
+class BackdropSun : public Component {
+ public:
+  Object* sun = nullptr;
+  Object* mainPanel = nullptr;
+  std::vector<Object*> overlays;  // the main panel's own popups
+  void lateUpdate() override;
+};
 // A stretched, dimming panel that takes the pointer (what lies below cannot
 // be pressed).
 Object* dimmer(Object* parent, const std::string& name);
@@ -62,6 +82,13 @@ Button* button(Object* parent, const std::string& name, const std::string& label
 Button* promoTile(Object* parent, const std::string& name, const std::string& caption, Vec2 anchor,
                   Vec2 position, float size, Color color, Object* target, const std::string& component,
                   const std::string& method);
+// A medal: a disc of the medal's colour (the Image of the returned object,
+// medal 1 bronze, 2 silver, 3 gold) with a darker rim and a raised star, on
+// two ribbon tails. setMedal() recolours it. Nothing on it takes the pointer.
+Image* medalIcon(Object* parent, const std::string& name, Vec2 anchor, Vec2 position, float size, int medal);
+void setMedal(Image* icon, int medal);
+// The medal's colour and name; medal 1..3 (others read as bronze).
+Color medalColor(int medal);
 // The label text of a button made by button().
 Text* labelOf(Button* b);
 

@@ -11,8 +11,8 @@
 #include "game/ads/requests.h"
 #include "game/bike/sound_manager.h"
 #include "game/common/config.h"
-#include "game/frontend/menu_manager.h"
 #include "game/common/keys.h"
+#include "game/frontend/menu_manager.h"
 
 namespace rf::game {
 
@@ -62,7 +62,7 @@ void MainMenu::start() {
 void MainMenu::OnClick_play() {
   settings().setString(keys::LevelSelectionLoading, "Yes");
   if (LoadingImage) LoadingImage->setActive(true);
-  invoke("LevelSelection", 5);
+  invoke<&MainMenu::LevelSelection>(5);
 }
 
 void MainMenu::LevelSelection() {

@@ -8,6 +8,7 @@
 
 #include "engine/core/object.h"
 #include "engine/core/ref.h"
+#include "game/frontend/frontend_state.h"
 
 namespace rf::game {
 
@@ -48,8 +49,7 @@ class MenuManager {
   static void OpenSubMenu(SubMenu menu, Object* callingMenu);
 
  private:
-  friend void forgetProcessState();
-  static inline bool isInitialised_ = false;
+  static inline bool& isInitialised_ = frontendState().isInitialised_;
 };
 
 // Plays the button-click sound of the scene's sound manager, if it has one.

@@ -7,9 +7,9 @@
 #include "engine/core/log.h"
 #include "engine/store/settings.h"
 #include "engine/ui/ui.h"
+#include "game/common/keys.h"
 #include "game/frontend/level_selection.h"
 #include "game/frontend/menu_manager.h"
-#include "game/common/keys.h"
 
 namespace rf::game {
 

@@ -4,8 +4,8 @@
 #include "engine/device/device.h"
 #include "engine/store/settings.h"
 #include "game/common/config.h"
-#include "game/frontend/menu_manager.h"
 #include "game/common/keys.h"
+#include "game/frontend/menu_manager.h"
 
 namespace rf::game {
 
@@ -20,7 +20,7 @@ void SplashScript::start() {
     AppOpenBool = true;
   } else {
     if (privacy_Panel) privacy_Panel->setActive(true);
-    invoke("OnClick_Agree", 25);
+    invoke<&SplashScript::OnClick_Agree>(25);
     st.setInt(keys::LevelsUnlocked, 1);
     AppOpenBool = false;
   }

@@ -9,6 +9,7 @@
 #include "game/bike/cameras.h"
 #include "game/bike/sound_manager.h"
 #include "game/common/keys.h"
+#include "game/play/crashbike.h"
 #include "game/play/rules.h"
 
 namespace rf::game {
@@ -37,6 +38,9 @@ void CheckPoint::start() {
 
 void CheckPoint::onTriggerEnter(const Contact& c) {
   if (!c.other || c.other->tag != tagToCheck) return;
+  // A crashed bike rolling on through a checkpoint has not reached it: the
+  // continue puts the rider back at the last checkpoint ridden to.
+  if (Crashbike* cb = Crashbike::Instant.get(); cb && cb->Iscrashed) return;
   lastPointpos = object().position();
   for (MeshRenderer* mr : CheckPoint_Mesh)
     if (mr && Signal_on) mr->setMaterial(Signal_on);

@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "engine/core/object.h"
+#include "game/play/play_state.h"
 
 namespace rf {
 class MeshRenderer;
@@ -26,10 +27,10 @@ namespace rf::game {
 
 class CheckPoint : public Component {
  public:
-  // Process-wide: kept across scene loads for the life of the process.
-  static inline int checkpointcount = 0;
-  static inline Vec3 lastPointpos;
-  static inline float xvalue = 0;
+  // Process-wide: kept across scene loads (play_state.h).
+  static inline int& checkpointcount = playState().checkpointcount;
+  static inline Vec3& lastPointpos = playState().lastPointpos;
+  static inline float& xvalue = playState().xvalue;
   static inline Ref<Object> moto;  // the bike spawned last
 
   std::string tagToCheck = "FrontWheel";

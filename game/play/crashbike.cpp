@@ -2,16 +2,20 @@
 // delayed calls that open the win and fail panels.
 #include "game/play/crashbike.h"
 
+#include <vector>
+
 #include "engine/audio/audio.h"
 #include "engine/core/engine.h"
 #include "engine/core/log.h"
+#include "engine/physics/physics.h"
 #include "engine/store/settings.h"
 #include "engine/ui/ui.h"
 #include "game/bike/cameras.h"
+#include "game/bike/effects.h"
 #include "game/bike/moto_controller.h"
 #include "game/bike/sound_manager.h"
-#include "game/play/game_controller.h"
 #include "game/common/keys.h"
+#include "game/play/game_controller.h"
 #include "game/play/level_task.h"
 #include "game/play/rules.h"
 
@@ -84,7 +88,7 @@ void Crashbike::onTriggerEnter(const Contact& c) {
   st.setInt(keys::FailNumber, 0);
   pauseCountdown();
   if (SoundManager* sm = SoundManager::Instance.get()) sm->GameWinSound();
-  invoke("WinDelay", 4.0f);
+  invoke<&Crashbike::WinDelay>(4.0f);
   gc->ShowLevelText("LEVEL COMPLETED");
   if (Moto_Controller* m = Moto_ControllerInstance.get()) m->brake = true;
   GameController::islevelfinish = true;
@@ -98,6 +102,26 @@ void Crashbike::FailedTextShow() {
   CrashBike();
 }
 
+void Crashbike::stayInTheWorld(Moto_Controller& m) {
+  // The rider has let go: no throttle, lean or jump drives the riderless
+  // bike on (a held throttle would carry it to the end of the level), and
+  // its wheels lock so it slides to a stop.
+  m.accelerate = m.jump = m.left = m.right = false;
+  m.brake = true;
+  // The crash frees every turn, so the bike and the rider tumble, but keeps
+  // the bodies in the riding plane: the floor is only 6 m wide, and a body
+  // that slid off its side would fall for ever.
+  auto keepInPlane = [](Rigidbody* rb) {
+    if (rb) rb->setConstraints(RigidbodyConstraints::FreezePositionZ);
+  };
+  for (Rigidbody* rb : {m.body, m.rearWheel, m.frontWheel, m.rearFork, m.frontFork}) keepInPlane(rb);
+  if (Object* rag = ragdollCharacter.get()) {
+    std::vector<Rigidbody*> parts;
+    rag->getAllInChildren(parts, true);
+    for (Rigidbody* rb : parts) keepInPlane(rb);
+  }
+}
+
 void Crashbike::CrashBike() {
   if (GameController::islevelfinish) return;
   // Every crash stops the countdown, a mine's included.
@@ -109,7 +133,7 @@ void Crashbike::CrashBike() {
   if (panel && panel->activeSelf())
     isContinue = false;
   else
-    invoke("FailedDelay", 6.0f);
+    invoke<&Crashbike::FailedDelay>(6.0f);
   Iscrashed = true;
   if (Object* rider = originalCharacter.get()) rider->setActive(false);
   if (Object* rag = ragdollCharacter.get()) {
@@ -120,7 +144,12 @@ void Crashbike::CrashBike() {
     sm->BoneCrackSound();
     sm->GameFailSound();
   }
-  if (Moto_Controller* m = Moto_ControllerInstance.get()) m->RigidBodyConstraintsNone();
+  if (Moto_Controller* m = Moto_ControllerInstance.get()) {
+    m->RigidBodyConstraintsNone();
+    if (BikeEffects* fx = m->effects.get(); fx && m->body)
+      fx->crash(object().position(), m->body->velocity());
+    stayInTheWorld(*m);
+  }
   if (CameraShake* cs = _cs.get()) cs->shakeDuration = 1;
   GameController::islevelfinish = true;
   if (GameController* gc = GameController::instance.get()) gc->ShowLevelText("LEVEL FAILED");

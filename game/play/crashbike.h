@@ -21,6 +21,9 @@ class Crashbike : public Component {
   Ref<CameraShake> _cs;
 
   void CrashBike();
+  // What a crash does to the bike and the thrown rider so that they come to
+  // rest on the track (called by CrashBike).
+  void stayInTheWorld(Moto_Controller& m);
   void FailedTextShow();
   void WinDelay();
   void FailedDelay();

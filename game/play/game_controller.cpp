@@ -21,8 +21,8 @@
 #include "game/bike/moto_controller.h"
 #include "game/bike/sound_manager.h"
 #include "game/common/config.h"
-#include "game/play/check_point.h"
 #include "game/common/keys.h"
+#include "game/play/check_point.h"
 #include "game/play/level_task.h"
 #include "game/play/rules.h"
 
@@ -65,7 +65,7 @@ void GameController::awake() {
   Time::setTimeScale(1);
   MyInitialization();
   const int lvl = levels();
-  if (lvl == 0 && st.getString(keys::Continue) == "No") {
+  if (lvl == 0 && !freeRide() && st.getString(keys::Continue) == "No") {
     show(ButonHolderRight, false);
     show(ButonHolderLeft, false);
   }
@@ -77,7 +77,7 @@ void GameController::awake() {
   instance = this;
   if (auto& sky = SkyboxIndex[lvl >= 30 ? 1 : 0]) render::setSkybox(sky);
   if (!st.hasKey(keys::BikeIndex)) st.setInt(keys::BikeIndex, 0);
-  if (lvl == 0 && CheckPoint::checkpointcount == 0) show(tutorialPanel, true);
+  if (lvl == 0 && !freeRide() && CheckPoint::checkpointcount == 0) show(tutorialPanel, true);
   islevelfinish = false;
   levelCompleted = false;
 }
@@ -132,12 +132,12 @@ void GameController::start() {
   }
   // 4. to 12.
   if (!Moto_ControllerInstance) Moto_ControllerInstance = Engine::get().findObjectOfType<Moto_Controller>();
-  if (Level_no) Level_no->setText("LEVEL  " + std::to_string(levels() + 1));
+  if (Level_no) Level_no->setText(freeRide() ? "PRACTICE" : "LEVEL  " + std::to_string(levels() + 1));
   HideLevelText("");
   SkipCamera();
   if (totalCoinsText) totalCoinsText->setText(std::to_string(st.getInt(keys::Score)));
   st.setString(keys::Continue, "No");
-  flipFunction(levels() + 1);
+  flipFunction(freeRide() ? 0 : levels() + 1);
   if (st.getInt(keys::CustomAds) == 0)
     for (Object* o : CustomAds) show(o, false);
   Bike = Engine::get().find("Ready_Trials_Bike0(Clone)");
@@ -159,9 +159,10 @@ void GameController::SkipCamera() {
 
 void GameController::levelTaskInstructions() {
   const int lvl = levels();
-  if (lvl == 0 || !InstructionsPanel) return;
+  if (!InstructionsPanel || (lvl == 0 && !freeRide())) return;
   InstructionsPanel->setActive(true);
-  show(InstructionsPanel->child(lvl + 1), true);
+  // A free ride's page follows the thirty levels' pages.
+  show(InstructionsPanel->child(freeRide() ? 31 : lvl + 1), true);
 }
 
 void GameController::tutorialFunctin(int step) {
@@ -194,12 +195,12 @@ void GameController::ShowLevelText(const std::string& text) {
   show(ButonHolderLeft, false);
   if (text == "LEVEL COMPLETED") {
     LevelText->setColor(Color::green());
-    invoke("InvokeIntersAd", 3);
+    invoke<&GameController::InvokeIntersAd>(3);
   } else if (text == "GAME PAUSED") {
-    invoke("InvokeIntersAd", 1);
+    invoke<&GameController::InvokeIntersAd>(1);
   } else if (text == "LEVEL FAILED") {
     if (settings().getInt(keys::FailNumber) % 3 == 0)
-      invoke("InvokeIntersAd", 3);
+      invoke<&GameController::InvokeIntersAd>(3);
     else
       show(LevelText->object().child(1), false);
   }
@@ -278,7 +279,7 @@ void GameController::GamePlayDesign(Object* button) {
 
 void GameController::noConnection(float seconds) {
   show(NoInternetonnection, true);
-  invoke("ConnectionFaildText", seconds);
+  invoke<&GameController::ConnectionFaildText>(seconds);
 }
 
 void GameController::onSkip() {
@@ -290,7 +291,7 @@ void GameController::onPause() {
   click();
   if (islevelfinish) return;
   ShowLevelText("GAME PAUSED");
-  invoke("InvokePaused", 3);
+  invoke<&GameController::InvokePaused>(3);
   show(GamePlay, false);
   if (AudioSource* e = engineSound()) e->pause();
   show(Bike.get(), false);
@@ -318,16 +319,16 @@ void GameController::onRestart() {
   CheckPoint::checkpointcount = 0;
   settings().setString(keys::Continue, "No");
   show(loadingPanel, true);
-  invoke("restartLoadingInvoke", 3);
+  invoke<&GameController::restartLoadingInvoke>(3);
 }
 
 void GameController::onMainMenu() {
   click();
-  invoke("InvokeIntersAd", 1);
+  invoke<&GameController::InvokeIntersAd>(1);
   Time::setTimeScale(1);
   CheckPoint::checkpointcount = 0;
   show(loadingPanel, true);
-  invoke("homeLoadingInvoke", 2);
+  invoke<&GameController::homeLoadingInvoke>(2);
 }
 
 void GameController::onInstructionsOk() {
@@ -382,7 +383,7 @@ void GameController::onContinueByPayCoins() {
   } else if (ContinueFaildText) {
     ContinueFaildText->setText("Not Enough Coins to Continue");
     show(ContinueFaildText, true);
-    invoke("ContinueFaildTextInvoke", 2);
+    invoke<&GameController::ContinueFaildTextInvoke>(2);
   }
 }
 
@@ -399,7 +400,7 @@ void GameController::onNext() {
   CheckPoint::checkpointcount = 0;
   if (levels() + 1 <= st.getInt(keys::LevelsUnlocked)) st.setInt(keys::Levels, levels() + 1);
   show(loadingPanel, true);
-  invoke("restartLoadingInvoke", 3);
+  invoke<&GameController::restartLoadingInvoke>(3);
   st.setInt(keys::IsNext, 1);
 }
 
@@ -463,8 +464,15 @@ void GameController::coinsSystem(int Length) {
 }
 
 void GameController::flipFunction(int lvl) {
-  if (lvl < 1 || lvl > 30) return;
   Settings& st = settings();
+  if (freeRide()) {  // no flips asked for
+    st.setInt(keys::BackFlipRequired, 0);
+    st.setInt(keys::FrontFlipRequired, 0);
+    show(FrontFImage, false);
+    show(BackFImage, false);
+    return;
+  }
+  if (lvl < 1 || lvl > 30) return;
   const bool front = st.getInt(keys::FrontFlipCount) >= 1, back = st.getInt(keys::BackFlipCount) >= 1;
   switch (flipGroupOf(lvl)) {
     case FlipGroup::FrontOnly:
@@ -532,7 +540,7 @@ Routine GameController::FailedPanelDisplayWait(float time) {
   show(Continue_Restart_Menu, offer);
   show(Restart_Menu, !offer);
   const int lvl = levels();
-  if (lvl + 1 < st.getInt(keys::LevelsUnlocked) || lvl == 29)
+  if (lvl + 1 < st.getInt(keys::LevelsUnlocked) || lvl == 29 || freeRide())
     for (Button* b : SkipLevelbtn)
       if (b && b->enabled()) b->setInteractable(false);
   show(PausePanel, false);  // a pause menu opened meanwhile gives way to the result

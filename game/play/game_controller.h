@@ -10,6 +10,7 @@
 
 #include "engine/core/object.h"
 #include "engine/core/routine.h"
+#include "game/play/play_state.h"
 
 namespace rf {
 class Text;
@@ -25,13 +26,20 @@ class Moto_Controller;
 class GameController : public Component {
  public:
   static inline Ref<GameController> instance;
-  static inline bool islevelfinish = false;
+  static inline bool& islevelfinish = playState().islevelfinish;
   // True once the current attempt ended in a win (a time-out after it does
   // nothing); reset at set-up.
-  static inline bool levelCompleted = false;
+  static inline bool& levelCompleted = playState().levelCompleted;
   // A level template under content/Levels/ to play instead of "Level_" +
   // "Levels" (the --level NAME option); empty: the stored level index.
   static inline std::string levelTemplateOverride;
+  // The level template the practice track is played from.
+  static constexpr const char* kPracticeTemplate = "Practice";
+  // The practice track is a free ride: no tutorial, no objectives, no
+  // countdown, no coins for flips, no best time, nothing unlocked or skipped,
+  // whatever "Levels" holds. (Another template played by name, the props
+  // level, keeps the stored level's objectives.)
+  static bool freeRide() { return levelTemplateOverride == kPracticeTemplate; }
 
   Object* PreGamePlay = nullptr;
   Object* BikeEngine = nullptr;
@@ -53,6 +61,7 @@ class GameController : public Component {
   Text* scoreText = nullptr;
   Text* TaskFailedText = nullptr;
   Text* FlipSuccessText = nullptr;
+  Text* RotationText = nullptr;  // how far the bike has turned in the air (the bike writes it)
   Object* loadingPanel = nullptr;
   Text* totalCoinsText = nullptr;
   Object* InstructionsPanel = nullptr;

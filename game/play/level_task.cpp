@@ -5,9 +5,9 @@
 #include "engine/core/template.h"
 #include "engine/store/settings.h"
 #include "engine/ui/ui.h"
+#include "game/common/keys.h"
 #include "game/play/crashbike.h"
 #include "game/play/game_controller.h"
-#include "game/common/keys.h"
 #include "game/play/rules.h"
 
 namespace rf::game {
@@ -30,10 +30,17 @@ void LevelTask::load(FieldReader& r) {
 
 void LevelTask::CustomStart() {
   Settings& st = settings();
+  if (GameController::freeRide()) {  // no objectives, no countdown
+    TimerUITrueFalse(false);
+    st.setInt(keys::FrontFlipRequired, 0);
+    st.setInt(keys::BackFlipRequired, 0);
+    st.setInt(keys::LevelsTime, 0);
+    return;
+  }
   if (const Objective* o = objectiveOf(LevelNo)) {
     if (o->coins > 0) {
       NoOfCoins = o->coins;
-      invoke("CoinSystem", 0.01f);
+      invoke<&LevelTask::CoinSystem>(0.01f);
     }
     if (o->time > 0) {
       PauseTime = o->time;

@@ -8,11 +8,11 @@
 #include "engine/core/registry.h"
 #include "engine/core/template.h"
 #include "engine/store/settings.h"
+#include "game/common/keys.h"
 #include "game/play/check_point.h"
 #include "game/play/crashbike.h"
 #include "game/play/game_controller.h"
 #include "game/play/ghost.h"
-#include "game/common/keys.h"
 #include "game/play/level_task.h"
 #include "game/play/medal_times.h"
 #include "game/play/run_clock.h"
@@ -22,47 +22,47 @@ namespace rf::game {
 void registerPlayComponents(const GameOptions& options) {
   using GC = GameController;
   Registry::add<GC>("GameController")
-      .method("GamePlayDesign", &GC::GamePlayDesign)
-      .method("SkipCamera", &GC::SkipCamera)
-      .method("tutorialFunctin", &GC::tutorialFunctin)
-      .method("levelTaskInstructions", &GC::levelTaskInstructions)
-      .method("MyInitialization", &GC::MyInitialization)
-      .method("ShowLevelText", &GC::ShowLevelText)
-      .method("HideLevelText", &GC::HideLevelText)
-      .method("GamePaused", &GC::GamePaused)
-      .method("add20Coins", &GC::add20Coins)
-      .method("InvokePaused", &GC::InvokePaused)
-      .method("InvokeIntersAd", &GC::InvokeIntersAd)
-      .method("restartLoadingInvoke", &GC::restartLoadingInvoke)
-      .method("homeLoadingInvoke", &GC::homeLoadingInvoke)
-      .method("ContinueFaildTextInvoke", &GC::ContinueFaildTextInvoke)
-      .method("ConnectionFaildText", &GC::ConnectionFaildText)
-      .method("OnClick_CrossPromo2", &GC::OnClick_CrossPromo2)
-      .method("OnClick_CrossPromo3", &GC::OnClick_CrossPromo3)
-      .method("OnClick_CrossPromo4", &GC::OnClick_CrossPromo4)
-      .method("OnClick_CrossPromo5", &GC::OnClick_CrossPromo5)
-      .method("OnClick_CrossPromo6", &GC::OnClick_CrossPromo6)
-      .method("OnClick_CrossPromo7", &GC::OnClick_CrossPromo7)
-      .method("coinsSystem", &GC::coinsSystem)
-      .method("flipFunction", &GC::flipFunction)
-      .method("ContinueFunction", &GC::ContinueFunction)
-      .method("GameWin", &GC::GameWin)
-      .method("GameFailed", &GC::GameFailed);
+      .method<&GC::GamePlayDesign>()
+      .method<&GC::SkipCamera>()
+      .method<&GC::tutorialFunctin>()
+      .method<&GC::levelTaskInstructions>()
+      .method<&GC::MyInitialization>()
+      .method<&GC::ShowLevelText>()
+      .method<&GC::HideLevelText>()
+      .method<&GC::GamePaused>()
+      .method<&GC::add20Coins>()
+      .method<&GC::InvokePaused>()
+      .method<&GC::InvokeIntersAd>()
+      .method<&GC::restartLoadingInvoke>()
+      .method<&GC::homeLoadingInvoke>()
+      .method<&GC::ContinueFaildTextInvoke>()
+      .method<&GC::ConnectionFaildText>()
+      .method<&GC::OnClick_CrossPromo2>()
+      .method<&GC::OnClick_CrossPromo3>()
+      .method<&GC::OnClick_CrossPromo4>()
+      .method<&GC::OnClick_CrossPromo5>()
+      .method<&GC::OnClick_CrossPromo6>()
+      .method<&GC::OnClick_CrossPromo7>()
+      .method<&GC::coinsSystem>()
+      .method<&GC::flipFunction>()
+      .method<&GC::ContinueFunction>()
+      .method<&GC::GameWin>()
+      .method<&GC::GameFailed>();
   Registry::add<LevelTask>("LevelTask")
-      .method("CustomStart", &LevelTask::CustomStart)
-      .method("CoinSystem", &LevelTask::CoinSystem)
-      .method("TimerUITrueFalse", &LevelTask::TimerUITrueFalse)
-      .method("startTimeCorotine", &LevelTask::startTimeCorotine);
+      .method<&LevelTask::CustomStart>()
+      .method<&LevelTask::CoinSystem>()
+      .method<&LevelTask::TimerUITrueFalse>()
+      .method<&LevelTask::startTimeCorotine>();
   Registry::add<CheckPoint>("CheckPoint");
   Registry::add<MedalTimes>("MedalTimes");
   Registry::add<RunClock>("RunClock");
   Registry::add<GhostRider>("GhostRider");
   Registry::add<GhostSwitch>("GhostSwitch");
   Registry::add<Crashbike>("Crashbike")
-      .method("CrashBike", &Crashbike::CrashBike)
-      .method("FailedTextShow", &Crashbike::FailedTextShow)
-      .method("WinDelay", &Crashbike::WinDelay)
-      .method("FailedDelay", &Crashbike::FailedDelay);
+      .method<&Crashbike::CrashBike>()
+      .method<&Crashbike::FailedTextShow>()
+      .method<&Crashbike::WinDelay>()
+      .method<&Crashbike::FailedDelay>();
   if (std::string err = selectLevel(options.level); !err.empty()) log::error(err);
 }
 

@@ -10,32 +10,21 @@
 #include "engine/store/blobs.h"
 #include "engine/store/settings.h"
 #include "engine/ui/ui.h"
+#include "game/common/keys.h"
 #include "game/play/check_point.h"
 #include "game/play/game_controller.h"
 #include "game/play/ghost.h"
-#include "game/common/keys.h"
 #include "game/play/medal_times.h"
 
 namespace rf::game {
 
 namespace {
 
-// What a continue carries over the reload: the time and the recording of
-// the attempt so far.
-struct Attempt {
-  int level = 0;
-  int ticks = 0;
-  std::unique_ptr<GhostWriter> writer;
-};
+using Attempt = RunAttempt;
 Attempt& attempt() {
-  static Attempt a;
-  return a;
+  return playState().attempt;
 }
 }  // namespace
-
-void forgetRunAttempt() {
-  attempt() = Attempt{};
-}
 
 namespace {
 

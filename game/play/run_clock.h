@@ -21,6 +21,7 @@
 #include <string>
 
 #include "engine/core/object.h"
+#include "game/play/play_state.h"
 
 namespace rf {
 class Text;
@@ -49,15 +50,13 @@ struct WinRecord {
 // Stores a win of level number `level` in `seconds` with the medal it
 // earned: the best time and the best medal.
 WinRecord storeWin(int level, float seconds, int medal);
-// Forgets the attempt a continue would carry over (a new process has none).
-void forgetRunAttempt();
 
 class RunClock : public Component {
  public:
   static inline Ref<RunClock> Instance;
   // False: no ghost is recorded or ridden, the rest stays (the benchmarks'
   // baseline for what ghosts cost).
-  static inline bool ghosts = true;
+  static inline bool& ghosts = playState().ghosts;
 
   // Physics steps counted so far in this attempt (with a continue's earlier part).
   static int ticks();

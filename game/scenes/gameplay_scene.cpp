@@ -5,6 +5,7 @@
 #include "game/scenes/gameplay_scene.h"
 
 #include <string>
+#include <vector>
 
 #include "engine/audio/audio.h"
 #include "engine/core/assets.h"
@@ -16,7 +17,10 @@
 #include "game/bike/cameras.h"
 #include "game/bike/moto_controller.h"
 #include "game/bike/sound_manager.h"
+#include "game/content/backdrop.h"
+#include "game/content/themes.h"
 #include "game/frontend/look.h"
+#include "game/frontend/play_screens.h"
 #include "game/play/game_controller.h"
 #include "game/play/level_task.h"
 #include "game/play/run_clock.h"
@@ -80,11 +84,11 @@ Object* dialogBox(Object* parent, const std::string& name, Vec2 size) {
 // 16:9, 20:9 or 4:3.
 constexpr Vec2 kClearOfBanner{150, 0};
 
-// Moves a built dialog's box and everything on it (its direct children)
-// by `offset`; the dimmer stays over the whole screen.
-void shiftDialog(Object* dialog, Vec2 offset) {
-  for (Object* child : dialog->children())
-    if (auto* rt = child->get<RectTransform>()) rt->setAnchoredPosition(rt->anchoredPosition() + offset);
+// A dialog's box and everything on it (its direct children) move right by
+// this much while the rectangle banner shows, and stand centred otherwise;
+// the dimmer stays over the whole screen.
+void clearOfBanner(Object* dialog) {
+  dialog->add<BannerClearance>()->offset = kClearOfBanner;
 }
 
 // One line about the track of each level number 1..30.
@@ -107,7 +111,7 @@ const char* hintOf(int level) {
 std::string instructionsOf(int level) {
   const Objective* o = objectiveOf(level);
   if (!o) return "";
-  std::string s = "LEVEL " + std::to_string(level) + "\n\n";
+  std::string s = "LEVEL " + std::to_string(level) + "\n";
   if (o->coins > 0) s += "Collect all " + std::to_string(o->coins) + " coins\n";
   if (o->time > 0) s += "Reach the finish within " + std::to_string(o->time) + " seconds\n";
   if (o->front) s += "Do a front flip\n";
@@ -125,29 +129,38 @@ std::shared_ptr<Material> sky(Color horizon, Color zenith, Color ground) {
   return m;
 }
 
-// A strip of rounded hills far behind the track, in two rows.
-Object* scenery(const std::string& name, Color near, Color far, int seed) {
-  Engine& e = Engine::get();
-  Object* root = e.create(name);
-  auto nearMat = std::make_shared<Material>(near), farMat = std::make_shared<Material>(far);
-  auto mesh = Assets::get<Mesh>("Sphere");
-  unsigned r = static_cast<unsigned>(seed) * 2654435761u;
-  auto rnd = [&r] {
-    r = r * 1664525u + 1013904223u;
-    return static_cast<float>(r >> 8) / static_cast<float>(1u << 24);
-  };
-  for (int i = 0; i < 48; ++i) {
-    const bool back = i % 2 == 1;
-    Object* h = e.create("Hill" + std::to_string(i), root);
-    const float w = 40 + 50 * rnd(), top = back ? 14 + 26 * rnd() : 3 + 10 * rnd();
-    h->setLocalPosition({-120.0f + 30.0f * static_cast<float>(i) + 10 * rnd(), -10, back ? 150.0f : 85.0f});
-    h->setLocalScale({w, (top + 10) * 2, 30});
-    auto* mr = h->add<MeshRenderer>();
-    mr->mesh = mesh;
-    mr->setSharedMaterial(back ? farMat : nearMat);
+// Puts the level's world in place once its root is there: the sky, the sun,
+// the fog, the surfaces' looks and the backdrop behind the track. The level
+// is made by the controller's start, so this looks for it each frame until
+// it is there (a pointer comparison after that); the looks go back to the
+// menu's when the scene goes.
+class WorldLook : public Component {
+ public:
+  Object* backdrop = nullptr;
+  Light* sun = nullptr;
+
+  void update() override {
+    GameController* gc = GameController::instance.get();
+    Object* level = gc ? gc->Level.get() : nullptr;
+    if (!level || level == applied_) return;
+    applied_ = level;
+    const Theme& theme = themeOf(level);
+    applyTheme(theme, sun);
+    Engine& e = Engine::get();
+    for (Object* child : std::vector<Object*>(backdrop->children())) e.destroy(child);
+    for (const BackdropPart& part : backdropOf(theme)) {
+      Object* o = e.create(part.name, backdrop);
+      auto* mr = o->add<MeshRenderer>();
+      mr->mesh = part.mesh;
+      mr->setSharedMaterial(part.material);
+      mr->castShadows = false;
+    }
   }
-  return root;
-}
+  void onDestroy() override { restoreDefaultLook(); }
+
+ private:
+  Object* applied_ = nullptr;
+};
 
 // The world the level is put into: physics layers, sound manager, the level
 // controller and objective holder, cameras, sun, scenery and skies.
@@ -198,15 +211,23 @@ GameController* buildWorld(LevelTask*& lt) {
 
   Object* sun = e.create("Sun");
   sun->setEulerAngles({50, -30, 0});
-  sun->add<Light>();
+  auto* light = sun->add<Light>();
 
-  gc->EnvironmentObjects.push_back(
-      scenery("Environment_Hills", {0.30f, 0.55f, 0.28f}, {0.45f, 0.58f, 0.66f}, 1));
-  Object* dunes = scenery("Environment_Dunes", {0.80f, 0.62f, 0.36f}, {0.72f, 0.50f, 0.38f}, 2);
+  // The level's world (its root's "theme") sets the sky, the light and the
+  // backdrop. The controller's two environment holders and two skies stay
+  // for its level-by-level switch, which the worlds have taken over: the
+  // holders are empty and both skies are the default world's.
+  gc->EnvironmentObjects.push_back(e.create("Environment_Hills"));
+  Object* dunes = e.create("Environment_Dunes");
   dunes->setActive(false);
   gc->EnvironmentObjects.push_back(dunes);
-  gc->SkyboxIndex[0] = sky({0.80f, 0.89f, 0.97f}, {0.24f, 0.50f, 0.86f}, {0.55f, 0.60f, 0.62f});
-  gc->SkyboxIndex[1] = sky({0.98f, 0.66f, 0.45f}, {0.28f, 0.22f, 0.48f}, {0.40f, 0.32f, 0.34f});
+  const Theme& first = defaultTheme();
+  gc->SkyboxIndex[0] = sky(first.horizon, first.zenith, first.skyGround);
+  gc->SkyboxIndex[1] = gc->SkyboxIndex[0];
+  Object* world = e.create("World");
+  auto* look = world->add<WorldLook>();
+  look->backdrop = e.create("Backdrop", world);
+  look->sun = light;
 
   Object* bikeEngine = e.create("BikeEngine");
   bikeEngine->setActive(false);
@@ -250,7 +271,8 @@ void buildHud(Object* play, GameController* gc, LevelTask* lt) {
   // banner at the top centre and of the flip and status texts in the middle.
   Image* timer = makeImage(play, "TimerUI", kTopRight, {-110, -112}, {170, 56}, kShade, Shape::RoundedRect);
   timer->setRaycastTarget(false);
-  lt->TimerText = makeText(&timer->object(), "TimerText", "00:00", kCenter, {0, 0}, {160, 50}, 36);
+  // Empty until the countdown writes its first time (nothing stale shows).
+  lt->TimerText = makeText(&timer->object(), "TimerText", "", kCenter, {0, 0}, {160, 50}, 36);
   timer->object().setActive(false);
   gc->TimerUI = &timer->object();
 
@@ -273,6 +295,12 @@ void buildHud(Object* play, GameController* gc, LevelTask* lt) {
   gc->FlipSuccessText->fontStyle = FontStyle::Bold;
   gc->FlipSuccessText->outlineWidth = 5;
   gc->FlipSuccessText->object().setActive(false);
+  // The rotation indicator: while airborne, how far the bike has turned,
+  // under the minimap at the top centre.
+  gc->RotationText = makeText(play, "RotationText", "", kTop, {0, -150}, {300, 70}, 52);
+  gc->RotationText->fontStyle = FontStyle::Bold;
+  gc->RotationText->outlineWidth = 3;
+  gc->RotationText->object().setActive(false);
 }
 
 // The minimap: a bar with the bike marker moving along it.
@@ -320,17 +348,25 @@ void buildLevelText(Object* canvas, GameController* gc) {
   gc->LevelText->object().setActive(false);
 }
 
-// The win panel; returns it so more lines can be put on it.
+// The win panel: the result line (time, best, medal, "NEW BEST"), this
+// run's medal with how much faster the next one is, and the way on.
 Object* buildWinPanel(Object* canvas, GameController* gc) {
   Object* gcObj = &gc->object();
-  Object* win = dialogBox(canvas, "WinPanel", {660, 480});
-  makeText(win, "Title", "WELL DONE!", kCenter, {0, 180}, {500, 80}, 60, Color::green())->fontStyle =
+  Object* win = dialogBox(canvas, "WinPanel", {700, 600});
+  makeText(win, "Title", "WELL DONE!", kCenter, {0, 240}, {500, 80}, 60, Color::green())->fontStyle =
       FontStyle::Bold;
   // The run's time, the best time, the medal and "NEW BEST" (RunClock).
-  makeText(win, "ResultText", "", kCenter, {0, 115}, {620, 50}, 25, kGold);
-  dispatchButton(win, gcObj, "Next", "NEXT LEVEL", kCenter, {0, 40}, {320, 80}, kGreen);
-  dispatchButton(win, gcObj, "Restart", "RESTART", kCenter, {0, -60}, {320, 80});
-  dispatchButton(win, gcObj, "MainMenu", "MAIN MENU", kCenter, {0, -160}, {320, 80});
+  makeText(win, "ResultText", "", kCenter, {0, 178}, {660, 44}, 25, kGold);
+  auto* summary = win->add<WinSummary>();
+  summary->medal = look::medalIcon(win, "WinMedal", kCenter, {-200, 88}, 110, 3);
+  summary->medalText = makeText(win, "WinMedalText", "", kCenter, {60, 112}, {400, 50}, 38, Color::white(),
+                                TextAnchor::MiddleLeft);
+  summary->medalText->fontStyle = FontStyle::Bold;
+  summary->nextText =
+      makeText(win, "WinNextMedal", "", kCenter, {60, 62}, {400, 40}, 26, kSoftText, TextAnchor::MiddleLeft);
+  dispatchButton(win, gcObj, "Next", "NEXT LEVEL", kCenter, {0, -40}, {320, 76}, kGreen);
+  dispatchButton(win, gcObj, "Restart", "RESTART", kCenter, {0, -132}, {320, 76});
+  dispatchButton(win, gcObj, "MainMenu", "MAIN MENU", kCenter, {0, -224}, {320, 76});
   win->setActive(false);
   gc->WinPanel = win;
   return win;
@@ -353,7 +389,7 @@ void buildFailPanel(Object* canvas, GameController* gc) {
   Button* skip2 =
       dispatchButton(restartOnly, gcObj, "SkipLevel", "SKIP LEVEL", kCenter, {0, -140}, {320, 70}, kPurple);
   gc->SkipLevelbtn = {skip1, skip2};
-  shiftDialog(failed, kClearOfBanner);
+  clearOfBanner(failed);
   failed->setActive(false);
   gc->FailedPanel = failed;
   addBannerSlot(failed, BannerSlot::Rectangle);
@@ -385,7 +421,7 @@ void buildDialogs(Object* canvas, GameController* gc) {
   closeButton(cont, gcObj, "ContinueCross", {290, 180});
   gc->ContinueFaildText = makeText(cont, "ContinueFaildText", "", kCenter, {0, -150}, {600, 50}, 30, kRed);
   gc->ContinueFaildText->object().setActive(false);
-  shiftDialog(cont, kClearOfBanner);
+  clearOfBanner(cont);
   cont->setActive(false);
   gc->ContinueLevelDialogue = cont;
 
@@ -393,24 +429,49 @@ void buildDialogs(Object* canvas, GameController* gc) {
   makeText(skipDlg, "Title", "Skip this level for a video?", kCenter, {0, 100}, {560, 60}, 36);
   dispatchButton(skipDlg, gcObj, "SkipLevelYes", "YES", kCenter, {-120, -40}, {200, 80}, kGreen);
   dispatchButton(skipDlg, gcObj, "SkipLevelNo", "NO", kCenter, {120, -40}, {200, 80}, kRed);
-  shiftDialog(skipDlg, kClearOfBanner);
+  clearOfBanner(skipDlg);
   skipDlg->setActive(false);
   gc->SkipLevelDialogue = skipDlg;
 }
 
-// The level instructions: child 0 is the frame with the OK button, child
-// k + 1 the page of level index k.
+// The level instructions: child 0 is the frame with the OK button and the
+// medal times, child k + 1 the page of level index k, child 31 the page of a
+// free ride. The page's block of lines ends well above the medal row, and the
+// row above OK, on every screen.
 void buildInstructions(Object* canvas, GameController* gc) {
   Object* instr = makeStretch(canvas, "InstructionsPanel");
   instr->add<Image>()->setColor(kPanelDim);
-  Object* frame = makeRect(instr, "InstructionsFrame", kCenter, {0, 0}, {640, 520});
-  frame->add<Image>()->setColor(kBox);
-  dispatchButton(frame, &gc->object(), "InstructionPanelOKbtn", "OK", kCenter, {0, -200}, {240, 76}, kGreen);
+  Object* frame = makeRect(instr, "InstructionsFrame", kCenter, {0, 0}, {700, 600});
+  Image* box = frame->add<Image>();
+  box->setColor(kBox);
+  box->setShape(Shape::RoundedRect);
+  box->cornerRadius = 18;
+  dispatchButton(frame, &gc->object(), "InstructionPanelOKbtn", "OK", kCenter, {0, -237}, {240, 76}, kGreen);
+  // The medal times: bronze, silver, gold, each a medal and its time.
+  Object* row = makeRect(frame, "MedalTimes", kCenter, {0, -140}, {640, 64});
+  auto* medals = frame->add<InstructionMedals>();
+  medals->row = row;
+  for (int m = 1; m <= 3; ++m) {
+    const float x = -215.0f + 215.0f * static_cast<float>(m - 1);
+    look::medalIcon(row, std::string(kMedalNames[m - 1]) + "Medal", kCenter, {x - 62, 2}, 52, m);
+    Text* t = makeText(row, std::string(kMedalNames[m - 1]) + "Time", "", kCenter, {x + 24, 0}, {130, 44}, 28,
+                       medalColor(m), TextAnchor::MiddleLeft);
+    t->fontStyle = FontStyle::Bold;
+    medals->times[m - 1] = t;
+  }
+  row->setActive(false);
   for (int level = 1; level <= 30; ++level) {
     Text* page = makeText(instr, "Instructions" + std::to_string(level), instructionsOf(level), kCenter,
-                          {0, 40}, {580, 380}, 34);
+                          {0, 88}, {640, 310}, 30);
+    page->lineSpacing = 1.05f;
     page->object().setActive(false);
   }
+  Text* practice = makeText(instr, "InstructionsPractice",
+                            "Practice: ride freely, no objectives and no clock. Try a wheelie, a hop, the "
+                            "kickers, the slopes, the step, the gap and the low beam.",
+                            kCenter, {0, 88}, {640, 310}, 30);
+  practice->lineSpacing = 1.05f;
+  practice->object().setActive(false);
   instr->setActive(false);
   gc->InstructionsPanel = instr;
 }
@@ -427,9 +488,13 @@ void buildTutorial(Object* canvas, GameController* gc) {
   Object* tutorial = makeStretch(canvas, "tutorialPanel");
   tutorial->add<Image>()->setColor(Color{0, 0, 0, 0.35f});
   for (int step = 0; step < 5; ++step) {
-    Object* s = makeRect(tutorial, "Step" + std::to_string(step), kCenter, {0, 120}, {760, 220});
-    s->add<Image>()->setColor(kBox);
-    makeText(s, "Text", kSteps[step], kCenter, {0, 30}, {720, 140}, 32);
+    Object* s = makeRect(tutorial, "Step" + std::to_string(step), kCenter, {0, 120}, {940, 230});
+    Image* card = s->add<Image>();
+    card->setColor(kBox);
+    card->setShape(Shape::RoundedRect);
+    card->cornerRadius = 18;
+    // Wide enough that each line of a step stays whole.
+    makeText(s, "Text", kSteps[step], kCenter, {0, 35}, {900, 140}, 30)->wrap = false;
     Button* next = makeButton(s, "TutorialStep" + std::to_string(step), step == 4 ? "LET'S RIDE" : "NEXT",
                               kCenter, {0, -70}, {240, 64}, kGreen);
     next->onClick.bind(&gc->object(), "GameController", "tutorialFunctin", step);
@@ -454,7 +519,7 @@ void buildPausePanel(Object* canvas, GameController* gc) {
     makeText(&b->object(), "Label", "GAME", kCenter, {0, 0}, {64, 30}, 16, kInk);
     gc->CustomAds.push_back(&b->object());
   }
-  shiftDialog(pausePanel, kClearOfBanner);
+  clearOfBanner(pausePanel);
   pausePanel->setActive(false);
   gc->PausePanel = pausePanel;
   addBannerSlot(pausePanel, BannerSlot::Rectangle);
@@ -473,8 +538,10 @@ void buildCoinsPanel(Object* canvas, GameController* gc) {
 
 // The no-connection notice and the loading cover.
 void buildNotices(Object* canvas, GameController* gc) {
-  Image* noNet = makeImage(canvas, "NoInternetonnection", kCenter, kClearOfBanner + Vec2{0, -260}, {560, 70},
-                           kRed, Shape::RoundedRect);
+  Object* noticeArea = makeStretch(canvas, "NoticeArea");
+  clearOfBanner(noticeArea);
+  Image* noNet = makeImage(noticeArea, "NoInternetonnection", kCenter, Vec2{0, -260}, {560, 70}, kRed,
+                           Shape::RoundedRect);
   makeText(&noNet->object(), "Text", "No internet connection", kCenter, {0, 0}, {540, 60}, 32);
   noNet->object().setActive(false);
   gc->NoInternetonnection = &noNet->object();
@@ -517,6 +584,14 @@ void buildGamePlayScene() {
   buildDialogs(canvas, gc);
   buildCoinsPanel(canvas, gc);
   buildNotices(canvas, gc);
+
+  auto* cover = canvas->add<HudCover>();
+  cover->timer = gc->TimerUI;
+  cover->timerText = lt->TimerText;
+  for (const char* n : {"LevelCoinIcon", "scoreText", "LevelCoinsLabel"})
+    if (Object* o = play->findChild(n)) cover->levelCoins.push_back(o);
+  cover->covers = {gc->InstructionsPanel, gc->tutorialPanel};
+  gc->PausePanel->add<PauseCover>()->under = {gc->InstructionsPanel, gc->tutorialPanel};
 }
 
 }  // namespace rf::game

@@ -240,6 +240,9 @@ Object* buildLevelSelection(Object* canvas, std::vector<Object*>& locks) {
   bigTitle(panel, "SELECT LEVEL", 150, 56);
   button(panel, "LevelSelectionBackButton", "Back", {0, 1}, {100, -150}, {160, 64}, kGrey, panel,
          "lSelectionMenu", "OnClick_back");
+  // The practice track, open from the start: a free ride over one of each thing to learn.
+  button(panel, "PracticeButton", "Practice", {1, 1}, {-130, -150}, {220, 64}, kGreen, panel,
+         "lSelectionMenu", "OnClick_practice");
 
   Text* hint = body(panel, "LockedHint", "", kCenter, {0, -215}, {900, 40}, 28);
   hint->object().setActive(false);
@@ -264,7 +267,8 @@ Object* buildLevelSelection(Object* canvas, std::vector<Object*>& locks) {
 }
 
 Object* buildLoadingPanel(Object* canvas) {
-  Object* panel = scenery(canvas, "Loading_Panel");
+  // Its sun high on the right, clear of the title and the tip.
+  Object* panel = scenery(canvas, "Loading_Panel", 0.86f, 575, 120);
   bigTitle(panel, "LOADING...", 260, 90);
   body(panel, "Tip", "Tip: lean back in the air to land on the rear wheel.", kCenter, {0, -20}, {800, 50},
        30);
@@ -306,8 +310,13 @@ void buildMenuScene() {
 
   Object* canvas = makeCanvas("MenuCanvas");
   canvas->add<MenuBackKey>();
-  scenery(canvas, "Background");
+  Object* backdrop = scenery(canvas, "Background");
   Object* mainPanel = buildMainPanel(canvas);
+  auto* sun = backdrop->add<BackdropSun>();
+  sun->sun = backdrop->findChild("Sun");
+  sun->mainPanel = mainPanel;
+  for (const char* n : {"CoinsPanel", "NoInternetonnection", "LoadingImage"})
+    if (Object* o = mainPanel->findChild(n)) sun->overlays.push_back(o);
   buildSettingPanel(canvas, music);
   std::vector<Object*> locks;
   Object* levels = buildLevelSelection(canvas, locks);

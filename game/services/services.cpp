@@ -11,8 +11,8 @@ namespace rf::game {
 void registerServicesComponents() {
   Registry::add<FirebaseInitialize>("FirebaseInitialize");
   Registry::add<FirebaseMessaging>("FirebaseMessaging")
-      .method("ToggleTokenOnInit", &FirebaseMessaging::ToggleTokenOnInit)
-      .method("DebugLog", &FirebaseMessaging::DebugLog);
+      .method<&FirebaseMessaging::ToggleTokenOnInit>()
+      .method<&FirebaseMessaging::DebugLog>();
 }
 
 Object* addServicesToSplash() {

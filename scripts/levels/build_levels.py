@@ -34,19 +34,51 @@ def deck_height(index):
     return FIXED_RESPAWN[index][1] + 2.05 - 0.05
 
 
+# ----------------------------------------------------------------- worlds --
+
+# The world each level index is set in, written as the level root's "theme"
+# (Level_0.json, made by hand, carries its own and is checked against this).
+# The game's world table (game/content/themes.cpp) knows these ids; a world
+# comes back every few levels, the later ones (snow, dusk) later in the game.
+WORLDS = ("dunes", "hills", "docks", "canyon", "snow", "dusk")
+WORLD_OF = {
+    0: "hills", 1: "dunes", 2: "docks", 3: "dunes", 4: "docks",
+    5: "hills", 6: "dunes", 7: "dunes", 8: "docks", 9: "hills",
+    10: "hills", 11: "canyon", 12: "hills", 13: "hills", 14: "docks",
+    15: "dusk", 16: "canyon", 17: "docks", 18: "snow", 19: "snow",
+    20: "docks", 21: "canyon", 22: "dunes", 23: "canyon", 24: "canyon",
+    25: "snow", 26: "dusk", 27: "snow", 28: "snow", 29: "dusk",
+}
+
+
+PRACTICE_WORLD = "hills"  # the practice track's (build_practice)
+
+
+def world(L):
+    return PRACTICE_WORLD if L.index == "Practice" else WORLD_OF[L.index]
+
+
 # ---------------------------------------------------------------- scenery --
 
 def meadow(L, x0, x1, seed=1, z=(8, 16)):
+    """Trees behind the track; the world picks what grows (pines in the snow
+    and at dusk, cacti and boulders in the sand, cranes' yards at the docks,
+    boulders in the canyon)."""
+    if world(L) in ("dunes", "canyon", "docks"):
+        return {"dunes": desert, "canyon": rocks, "docks": yard}[world(L)](L, x0, x1, seed)
+    pine = world(L) in ("snow", "dusk")
     r = seed
     x = x0
     while x < x1:
         r = (r * 1103515245 + 12345) % 2147483648
         h = 2 + (r % 5)
-        L.tree(x, z[0] + (r >> 8) % (z[1] - z[0]), height=h)
+        L.tree(x, z[0] + (r >> 8) % (z[1] - z[0]), height=h, pine=pine or (world(L) == "hills" and r % 4 == 0))
         x += 14 + (r >> 4) % 18
 
 
 def desert(L, x0, x1, seed=1):
+    if world(L) not in ("dunes", "canyon"):
+        return meadow(L, x0, x1, seed)
     r = seed
     x = x0
     while x < x1:
@@ -59,11 +91,14 @@ def desert(L, x0, x1, seed=1):
 
 
 def yard(L, x0, x1, seed=1):
+    if world(L) != "docks":
+        return meadow(L, x0, x1, seed)
     # The yard's floor behind the track, drawn only: the containers and pylons
     # stand on it instead of hanging over the fog.
     L.add({"name": L.name("YardFloor"), "position": [round((x0 + x1) / 2, 3), -0.05, 11],
            "scale": [round(x1 - x0, 3), 0.1, 16],
-           "components": [{"type": "MeshRenderer", "mesh": "Box", "material": "DarkGrey"}]}, scenery=True)
+           "components": [{"type": "MeshRenderer", "mesh": "Box", "material": "DarkGrey", "castShadows": False}]},
+          scenery=True)
     r = seed
     x = x0
     while x < x1:
@@ -80,12 +115,15 @@ def yard(L, x0, x1, seed=1):
 
 
 def rocks(L, x0, x1, seed=1, material="Rock"):
+    if world(L) in ("hills", "snow", "dusk") and material == "Rock":
+        # Boulders among the trees.
+        meadow(L, x0, x1, seed)
     r = seed
     x = x0
     while x < x1:
         r = (r * 1103515245 + 12345) % 2147483648
         L.rock(x, 6 + (r >> 8) % 10, size=1.5 + (r >> 5) % 4, material=material)
-        x += 10 + (r >> 4) % 15
+        x += 10 + (r >> 4) % 15 + (12 if world(L) in ("hills", "snow", "dusk") else 0)
 
 
 
@@ -1195,16 +1233,21 @@ PRACTICE_FLAT = 240.0  # flat ground from the start: a coast from top speed for 
 def practice(L):
     """The practice track: a free ride over one of each thing a rider
     learns, far enough apart to stop between them. No checkpoints, no finish:
-    the ride ends at the wall."""
-    L.ground(-20, 700, material="Ground")
-    x = PRACTICE_FLAT
+    the ride ends at the wall. Returns the x of the kicker's lip."""
+    L.ground(-20, 800, material="Ground")
+    # Level 1's first kicker (6 m, a 36 degree lip) at the end of the flat,
+    # met at top speed as there; its landing is flat ground, about 35 m past
+    # the lip at top speed. The flip sweep leans off these two.
+    lip = L.kicker(PRACTICE_FLAT, 6, 36)
+    # Its second kicker (4 m, a 34 degree lip) past the first one's landing,
+    # met at top speed again.
+    lip2 = L.kicker(lip + 75, 4, 34)
+    x = lip2 + 90
     for deg in (25, 30, 36):
         # A climb of 3 m at `deg` degrees, rounded only at its foot and crest,
         # then a gentle way down and 25 m of flat to stop on before the next.
         L.hill(x, 3, deg, 6, 12, material="Track", name=f"Slope{deg}", smooth=0.6)
         x += run(3, deg) + 6 + run(3, 12) + 25
-    lip = L.kicker(x, 6, 36)  # the first kicker of level 1: 6 m, a 36 degree lip
-    x = lip + 90  # its landing is flat ground, about 35 m past the lip at top speed
     L.box(x, x + 25, 0.3, material="Track", bottom=0.0, name="Step",
           comment="A step up of 0.3 m (nearly the wheel's radius) and down again 25 m on.")
     x += 55
@@ -1215,18 +1258,19 @@ def practice(L):
     for z in (-2.7, 2.7):
         L.add({"name": L.name("BeamPost"), "position": vec(x + 0.75, 1.275, z), "scale": vec(0.3, 2.55, 0.3),
                "components": [{"type": "MeshRenderer", "mesh": "Box", "material": "Metal"}]})
-    meadow(L, -10, 680, seed=5)
-    return x
+    meadow(L, -10, 780, seed=5)
+    return lip
 
 
 def build_practice():
     L = Level(PRACTICE_TITLE, PRACTICE_TITLE, "")
     practice(L)
     L.comment = ("The practice track: a free ride with no objectives. From the start "
-                 f"{PRACTICE_FLAT:g} m of flat ground, then slopes of 25, 30 and 36 degrees, a 6 m kicker, "
+                 f"{PRACTICE_FLAT:g} m of flat ground, the first level's two kickers (6 and 4 m), slopes of 25, 30 and 36 degrees, "
                  "a 0.3 m step, a gap to hop and a low beam to ride under.")
     node = L.json()
-    node["name"] = PRACTICE_TITLE
+    node = {"name": PRACTICE_TITLE, "comment": node["comment"], "theme": PRACTICE_WORLD,
+            **{k: v for k, v in node.items() if k not in ("name", "comment")}}
     check_practice(L, node)
     return L, node
 
@@ -1414,6 +1458,10 @@ def check(index, L, node):
     def fail(msg):
         raise LevelError(f"Level_{index} ({L.title}): {msg}")
 
+    if node.get("theme") != WORLD_OF[index]:
+        fail(f"its root's \"theme\" is {node.get('theme')!r}, not {WORLD_OF[index]!r} (the world table)")
+    if WORLD_OF[index] not in WORLDS:
+        fail(f"world {WORLD_OF[index]!r} is none of {', '.join(WORLDS)}")
     track = node["children"][0]
     if L.checkpoints < 2:
         fail("fewer than two checkpoints")
@@ -1550,11 +1598,13 @@ def build(index):
     fn(L)
     L.comment = f"Level {index + 1}, \"{title}\". {hint}"
     node = L.json()
+    node = {"name": node["name"], "comment": node["comment"], "theme": WORLD_OF[index],
+            **{k: v for k, v in node.items() if k not in ("name", "comment")}}
     check(index, L, node)
     t = script_time(index, required=False)
     if t is not None:
         gold, silver, bronze = medal_times(t, OBJECTIVES[index][1])
-        node = {"name": node["name"], "comment": node["comment"],
+        node = {"name": node["name"], "comment": node["comment"], "theme": node["theme"],
                 "components": [{"type": "MedalTimes", "gold": gold, "silver": silver, "bronze": bronze}],
                 "children": node["children"]}
     return L, node
@@ -1592,7 +1642,8 @@ def main(argv):
         L, node = build_practice()
         with open(os.path.join(out, "Practice.json"), "w") as f:
             f.write(dump(node))
-        print(f"Practice: ends at the wall at x = {L.base['x1']:g}")
+        print(f"Practice: the kickers' lips at x = {', '.join(f'{k:.2f}' for k in L.kickers)}, "
+              f"the wall at x = {L.base['x1']:g}")
         if argv:
             return
     for index in wanted:

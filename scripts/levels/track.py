@@ -442,15 +442,27 @@ class Level:
                         scenery=True)
 
     # ---- scenery ------------------------------------------------------
-    def tree(self, x, z, height=3.0, crown=2.4, trunk="Brown", leaves="DarkGreen"):
-        node = {"name": self.name("Tree"), "position": vec(x, 0, z), "children": [
-            part("Trunk", (0, height / 2, 0), (0.4, height, 0.4), "Cylinder", trunk),
-            part("Crown", (0, height + crown * 0.4, 0), (crown, crown, crown), "Sphere", leaves),
-        ]}
+    def tree(self, x, z, height=3.0, crown=2.4, trunk="Brown", leaves="DarkGreen", pine=False):
+        """A broadleaf tree (a trunk under a cluster of leafy lumps) or a pine
+        (three stacked cones over a short trunk), standing on the ground."""
+        if pine:
+            crown_h = height * 1.5
+            children = [
+                part("Trunk", (0, height * 0.2, 0), (0.35, height * 0.4, 0.35), "Cylinder", trunk),
+                part("Crown", (0, height * 0.3 + crown_h / 2, 0), (crown, crown_h, crown), "PineCrown", leaves),
+            ]
+        else:
+            children = [
+                part("Trunk", (0, height / 2, 0), (0.4, height, 0.4), "Cylinder", trunk),
+                part("Crown", (0, height + crown * 0.3, 0), (crown * 1.2, crown, crown * 1.2), "LeafCrown", leaves),
+            ]
+        node = {"name": self.name("Tree"), "position": vec(x, 0, z), "children": children}
         return self.add(node, scenery=True)
 
     def rock(self, x, z, size=1.5, y=0.0, material="Rock"):
-        node = part(self.name("Rock"), (x, y + size * 0.35, z), (size * 1.3, size * 0.8, size), "Sphere", material)
+        """A boulder resting on the ground at height y (sunk 5 % into it)."""
+        h = size * 0.8
+        node = part(self.name("Rock"), (x, y + h * 0.45, z), (size * 1.3, h, size), "Boulder", material)
         return self.add(node, scenery=True)
 
     def cactus(self, x, z, height=2.5):

@@ -88,10 +88,10 @@ class AdsTest : public SdkTest {
     static bool registered = [] {
       game::registerAdsComponents();
       Registry::add<FakeController>("GameController")
-          .method("GamePlayDesign", &FakeController::GamePlayDesign)
-          .method("add20Coins", &FakeController::add20Coins)
-          .method("ContinueFunction", &FakeController::ContinueFunction);
-      Registry::add<FakeMenu>("MainMenu").method("ad20Coins", &FakeMenu::ad20Coins);
+          .method<&FakeController::GamePlayDesign>()
+          .method<&FakeController::add20Coins>()
+          .method<&FakeController::ContinueFunction>();
+      Registry::add<FakeMenu>("MainMenu").method<&FakeMenu::ad20Coins>();
       return true;
     }();
     (void)registered;

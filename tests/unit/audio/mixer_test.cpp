@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <vector>
@@ -214,6 +215,74 @@ TEST_F(MixerTest, LoopWrapsWithoutEndingAndAOneShotEnds) {
     looped->play();
     EXPECT_NEAR(render(c.frame + 1).left[c.frame], c.expect, 1e-6);
   }
+}
+
+// The mix is made a block at a time (runs up to a clip's end, a mono bus,
+// blocks of at most 1024 frames): over long renders of looping voices at
+// odd pitches it matches a plain sample-by-sample reference, and a voice at
+// volume 0 is not heard but keeps its place.
+TEST_F(MixerTest, BlockMixMatchesASampleBySampleReference) {
+  std::vector<float> mono(333), lr(2 * 250);
+  for (size_t i = 0; i < mono.size(); ++i) mono[i] = std::sin(0.37f * static_cast<float>(i)) * 0.3f;
+  for (size_t i = 0; i < lr.size(); ++i) lr[i] = std::cos(0.21f * static_cast<float>(i)) * 0.2f;
+  auto monoClip = std::make_shared<AudioClip>("Mono", 1, mono);
+  auto stereoClip = std::make_shared<AudioClip>("Stereo", 2, lr);
+  struct Voice {
+    AudioSource* source;
+    const std::vector<float>* samples;
+    int channels;
+    double pitch, pos = 0;
+    float gain = 1;
+  };
+  std::vector<Voice> voices = {{source(monoClip, "A"), &mono, 1, 1.37},
+                               {source(monoClip, "B"), &mono, 1, 0.61},
+                               {source(stereoClip, "C"), &lr, 2, 1.0},
+                               {source(stereoClip, "D"), &lr, 2, 2.3}};
+  for (Voice& v : voices) {
+    v.source->setLoop(true);
+    v.source->setPitch(static_cast<float>(v.pitch));
+    v.source->play();
+    v.pitch = v.source->pitch();
+  }
+  auto expected = [&voices](int frames) {
+    Mix m{std::vector<float>(frames, 0.0f), std::vector<float>(frames, 0.0f)};
+    for (Voice& v : voices) {
+      const int n = static_cast<int>(v.samples->size()) / v.channels;
+      auto at = [&](int i, int c) { return (*v.samples)[static_cast<size_t>(i * v.channels + c)]; };
+      for (int f = 0; f < frames; ++f) {
+        if (v.pos >= n) v.pos = std::fmod(v.pos, n);
+        const int i0 = static_cast<int>(v.pos), i1 = (i0 + 1) % n;
+        const float t = static_cast<float>(v.pos - i0);
+        for (int c = 0; c < 2; ++c) {
+          const int ch = v.channels == 2 ? c : 0;
+          (c == 0 ? m.left : m.right)[f] += (at(i0, ch) + (at(i1, ch) - at(i0, ch)) * t) * v.gain;
+        }
+        v.pos += v.pitch;
+      }
+    }
+    return m;
+  };
+  for (int frames : {3000, 7, 1500}) {
+    SCOPED_TRACE(frames);
+    const Mix got = render(frames), want = expected(frames);
+    for (int f = 0; f < frames; ++f) {
+      ASSERT_NEAR(got.left[f], want.left[f], 1e-5) << "frame " << f;
+      ASSERT_NEAR(got.right[f], want.right[f], 1e-5) << "frame " << f;
+    }
+  }
+  // Silenced (after its glide), the mono voice at 1.37 is skipped but moves on.
+  voices[0].source->setVolume(0);
+  render(100);
+  expected(100);
+  voices[0].gain = 0;
+  const Mix got = render(2000), want = expected(2000);
+  for (int f = 0; f < 2000; ++f) ASSERT_NEAR(got.left[f], want.left[f], 1e-5) << "frame " << f;
+  voices[0].source->setVolume(1);
+  voices[0].gain = 1;
+  render(100);  // the glide back
+  expected(100);
+  const Mix again = render(500), wantAgain = expected(500);
+  for (int f = 0; f < 500; ++f) ASSERT_NEAR(again.left[f], wantAgain.left[f], 1e-5) << "frame " << f;
 }
 
 TEST_F(MixerTest, HiddenSourceIsSilentAndResumesWhenShown) {

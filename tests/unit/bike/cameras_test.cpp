@@ -1,7 +1,10 @@
 // The follow cameras, the crash shake and the minimap marker.
 #include <cstdio>
+#include <string>
+#include <vector>
 
 #include "engine/render/camera.h"
+#include "engine/render/render.h"
 #include "engine/ui/ui.h"
 #include "fixture.h"
 #include "game/game.h"
@@ -223,6 +226,106 @@ TEST_F(Cameras, MainCameraShowsTheTrackAheadWithTheBikeOnTheLeft) {
     EXPECT_GT(project(*cam, c.aspect, bike()->rearWheel->position() - Vec3{0.35f, 0, 0}).x, 0)
         << c.screen << ": the whole bike in the picture";
   }
+}
+
+// The main camera over a kicker at top speed, as the first level's kickers
+// are met: from 30 m before its lip to the take-off the lip is in the
+// picture, and all through the air the landing zone (from 1 m short of the
+// rear wheel's touch-down to 3 m past it, on the ground) stays above the riding
+// controls at the bottom (0.26 of the height: the throttle's top edge) and,
+// from 0.05 s after take-off, inside the picture, at phone and tablet shapes; the air still widens the
+// field of view. The camera's view of each air frame is kept and the zone
+// measured once the bike has landed.
+TEST_F(Cameras, MainCameraShowsTheKickersLipAndInTheAirTheLanding) {
+  struct Screen {
+    const char* name;
+    int w, h;
+  };
+  const Screen screens[] = {{"16:9", 1280, 720}, {"20:9", 1600, 720}, {"4:3", 960, 720}};
+  struct Kicker {
+    float height, lip;
+  };
+  const Kicker kickers[] = {{6, 36}, {4, 34}, {3, 30}};
+  for (const Screen& sc : screens) {
+    for (const Kicker& k : kickers) {
+      SCOPED_TRACE(std::string(sc.name) + ", " + std::to_string(int(k.height)) + " m kicker");
+      SetUp();
+      render::setScreenSize(sc.w, sc.h, sc.w, sc.h);
+      flat(-20, 600);
+      const std::vector<Vec2> profile = kickerProfile(160, k.height, k.lip, 6);
+      pieces(profile);
+      const Vec2 lip = profile.back();
+      spawn();
+      Object* camObj = Engine::get().create("Main_Camera");
+      camObj->setEulerAngles(MyCameraFollow::kEulerAngles);
+      auto* cam = camObj->add<Camera>();
+      cam->fieldOfView = MyCameraFollow::restFieldOfView(cam->aspect());
+      auto* follow = camObj->add<MyCameraFollow>();
+      follow->target = bikeRoot->findDescendant("CameraTarget");
+      ASSERT_TRUE(follow->target.get());
+      bike()->AcceleraterCheck(true);
+      const float aspect = cam->aspect();
+      float lipLowest = 2, lipHighest = -1, widest = 0;
+      bool tookOff = false, landed = false;
+      std::vector<Mat4> airViews;
+      std::vector<float> airFields;
+      Vec3 touchDown;
+      for (int i = 0; i < 60 * 25 && !landed; ++i) {
+        frames(1);
+        const float x = bike()->frontWheel->position().x;
+        if (!tookOff && bike()->inAir && x > lip.x) tookOff = true;
+        if (!tookOff) {
+          if (x > lip.x - 30) {
+            InPicture p = project(*cam, aspect, {lip.x, lip.y, 0});
+            EXPECT_TRUE(p.inFront && p.x > 0 && p.x < 1 && p.y > 0 && p.y < 1)
+                << "the lip out of the picture " << lip.x - x << " m before it: " << p.x << ", " << p.y;
+            lipLowest = std::min(lipLowest, p.y);
+            lipHighest = std::max(lipHighest, p.y);
+          }
+          continue;
+        }
+        if (bike()->inAir) {
+          airViews.push_back(cam->viewMatrix());
+          airFields.push_back(cam->fieldOfView);
+          widest = std::max(widest, cam->fieldOfView - MyCameraFollow::restFieldOfView(aspect));
+        } else {
+          landed = true;
+          touchDown = bike()->rearWheel->position();
+        }
+      }
+      ASSERT_TRUE(landed);
+      ASSERT_GT(airViews.size(), 60u);
+      EXPECT_FALSE(crash()->Iscrashed);
+      float lowest = 2, highest = -1, left = 2, right = -1;
+      for (size_t f = 0; f < airViews.size(); ++f) {
+        for (float dx : {-1.0f, 0.0f, 1.5f, 3.0f}) {
+          cam->fieldOfView = airFields[f];
+          const Vec3 v = airViews[f].transformPoint({touchDown.x + dx, 0, 0});
+          const Vec4 c = cam->projectionMatrix(aspect) * Vec4{v.x, v.y, v.z, 1};
+          ASSERT_GT(c.w, 0);
+          const float px = c.x / c.w * 0.5f + 0.5f, py = c.y / c.w * 0.5f + 0.5f;
+          lowest = std::min(lowest, py);
+          highest = std::max(highest, py);
+          if (f >= 3) {  // the camera swings towards the landing within 0.05 s of take-off
+            left = std::min(left, px);
+            right = std::max(right, px);
+          }
+        }
+      }
+      std::printf(
+          "%s, %g m kicker with a %g degree lip: the lip at %.0f..%.0f%% of the height before take-off; "
+          "in %.2f s of air the landing zone at %.0f..%.0f%% of the height, %.0f..%.0f%% from the left; "
+          "the field of view widened by %.1f degrees\n",
+          sc.name, k.height, k.lip, lipLowest * 100, lipHighest * 100, airViews.size() / 60.0f, lowest * 100,
+          highest * 100, left * 100, right * 100, widest);
+      EXPECT_GE(lowest, 0.26f) << "under the riding controls";
+      EXPECT_LE(highest, 1.0f);
+      EXPECT_GE(left, 0.0f);
+      EXPECT_LE(right, 1.0f);
+      EXPECT_GT(widest, 5) << "the air widens the view";
+    }
+  }
+  render::setScreenSize(1280, 720, 1280, 720);
 }
 
 }  // namespace

@@ -14,8 +14,8 @@
 #include "engine/ui/ui.h"
 #include "fixture.h"
 #include "game/bike/sound_manager.h"
-#include "game/content/sounds.h"
 #include "game/common/keys.h"
+#include "game/content/sounds.h"
 #include "tests/unit/support/log_lines.h"
 
 namespace rf::game::test {
@@ -278,6 +278,67 @@ TEST_F(Controller, RiderPoseAndTyreSmokeFollowTheBike) {
     rear->setVelocity({c.speed, 0, 0});
     frames(1);
     for (ParticleSystem* s : smoke) EXPECT_EQ(s->isPlaying(), c.plays) << "speed " << c.speed;
+  }
+}
+
+// While airborne the HUD's rotation indicator shows how far the bike has
+// turned (its way and the degrees, green once far enough to count); a
+// landing past half a turn that counted no flip says "almost" for 1.5 s and
+// pays nothing; a counted flip or a crash says no "almost".
+TEST_F(Controller, RotationIndicatorInTheAirAndAlmostOnALandingPastHalfATurn) {
+  struct Case {
+    const char* what;
+    std::vector<FlipStep> steps;  // in the air, then the landing
+    const char* shown;            // the indicator on the last air frame ("" hidden)
+    bool almost;
+  };
+  const Case cases[] = {
+      {"a back lean of 200 degrees",
+       {at(340), at(270), at(200), at(160), at(160, false)},
+       "\u21BA 200\u00B0",
+       true},
+      {"a front lean of 190 degrees", {at(60), at(130), at(190), at(190, false)}, "\u21BB 190\u00B0", true},
+      {"a quarter turn", {at(330), at(270), at(270, false)}, "\u21BA 90\u00B0", false},
+      {"a nose that bobs", {at(350), at(5), at(5, false)}, "", false},
+      {"a counted back flip", {at(300), at(215), at(120), at(20), at(10, false)}, "\u21BA 340\u00B0", false},
+      {"a crash in the air past half a turn", {at(300), at(215), kCrash, at(150), at(150, false)}, "", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetUp();
+    // A level controller that never wakes: only its fields are read.
+    Object* holder = Engine::get().create("GameControllerHolder");
+    holder->setActive(false);
+    auto* gc = holder->add<GameController>();
+    GameController::instance = gc;
+    Object* canvas = ui::makeCanvas("Canvas");
+    gc->FlipSuccessText = ui::makeText(canvas, "FlipSuccessText", "", {0.5f, 0.5f}, {0, 0}, {300, 60});
+    gc->FlipSuccessText->object().setActive(false);
+    gc->RotationText = ui::makeText(canvas, "RotationText", "", {0.5f, 1}, {0, -150}, {300, 60});
+    gc->RotationText->object().setActive(false);
+    std::string lastShown;
+    for (const FlipStep& s : c.steps) {
+      if (s.kind == FlipStep::Crash) crashbike->Iscrashed = true;
+      if (s.kind != FlipStep::Angle) continue;
+      ground(!s.air, !s.air);
+      pitchTo(s.z);
+      step();
+      frames(1);
+      if (s.air) lastShown = gc->RotationText->object().activeSelf() ? gc->RotationText->text() : "";
+    }
+    EXPECT_EQ(lastShown, c.shown);
+    EXPECT_FALSE(gc->RotationText->object().activeSelf()) << "hidden on the ground";
+    const bool saysAlmost =
+        gc->FlipSuccessText->object().activeSelf() && gc->FlipSuccessText->text() == "almost";
+    EXPECT_EQ(saysAlmost, c.almost);
+    if (c.almost) {
+      seconds(1.4f);
+      EXPECT_TRUE(gc->FlipSuccessText->object().activeSelf());
+      seconds(0.2f);
+      EXPECT_FALSE(gc->FlipSuccessText->object().activeSelf());
+      EXPECT_EQ(settings().getInt(keys::Score), 0) << "no coins for it";
+    }
+    GameController::instance = nullptr;
   }
 }
 

@@ -77,7 +77,9 @@ TEST_F(Riding, FullThrottleReachesTopSpeedInAboutThreeSecondsWithoutWheelie) {
   }
   EXPECT_GT(t90, 2.5f);
   EXPECT_LT(t90, 3.5f);
-  EXPECT_NEAR(body()->velocity().x, kTopSpeed, 0.1f);
+  // The wheels' rolling drag holds it a quarter of a metre a second under the
+  // spin limit's speed.
+  EXPECT_NEAR(body()->velocity().x, kTopSpeed - 0.25f, 0.1f);
   EXPECT_LT(maxPitch, 3);
   // The engine pitch follows the rear wheel's spin up to its ceiling...
   EXPECT_GE(lowPitch, 1.0f);
@@ -128,7 +130,7 @@ TEST_F(Riding, HeldLeanCompletesAFlipOfItsKindAndLandsOnBothWheels) {
   // The first level's two kickers: 4 m with a 34 degree lip for back flips,
   // 6 m with a 36 degree lip (more air) for front flips.
   const Case cases[] = {
-      {"BackFlip held 0.9 s", &Moto_Controller::BackFlip, 0.9f, 1, 0, 4, 34},
+      {"BackFlip held 1.15 s", &Moto_Controller::BackFlip, 1.15f, 1, 0, 4, 34},
       {"FrontFlip held 2.0 s", &Moto_Controller::FrontFlip, 2.0f, 0, 1, 6, 36},
       {"FrontFlip held through the whole air time", &Moto_Controller::FrontFlip, 4, 0, 1, 6, 36},
   };
@@ -284,6 +286,48 @@ TEST_F(Riding, OnlyTheRiderAndTheTopOfTheFrameCrash) {
       rb->object().setPositionAndRotation(centre + turn * (rb->position() - centre), turn * rb->rotation());
     seconds(3);
     EXPECT_EQ(crash()->Iscrashed, c.crashes);
+  }
+}
+
+// A crashed bike, its parts and the thrown rider come to rest on the 6 m
+// wide floor: no body is below y = -5 a minute after the crash. (A throttle
+// held through the crash used to drive the riderless bike on, free of the
+// riding plane, until it left the floor.)
+TEST_F(Riding, CrashedBikeAndRiderStayOnTheFloor) {
+  struct Case {
+    const char* what;
+    float throttle;  // seconds at full throttle before the crash
+    float pitch;     // degrees, nose up, the bike is turned to before it drops
+  };
+  const Case cases[] = {
+      {"crashed at top speed, the throttle held", 4, 0},
+      {"crashed after a second's throttle", 1, 0},
+      {"dropped upside down at rest", 0, 180},
+      {"dropped on the rider's back at rest", 0, 100},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    SetUp();
+    flat(-20, 600);
+    spawn({0, c.pitch != 0 ? -1.f : -2.f, 0});
+    if (c.pitch != 0) {
+      Vec3 centre = body()->position();
+      Quat turn = Quat::angleAxis(c.pitch, {0, 0, 1});
+      for (Rigidbody* rb :
+           {bike()->body, bike()->rearWheel, bike()->frontWheel, bike()->rearFork, bike()->frontFork})
+        rb->object().setPositionAndRotation(centre + turn * (rb->position() - centre), turn * rb->rotation());
+    }
+    bike()->AcceleraterCheck(c.throttle > 0);
+    seconds(c.throttle);
+    if (!crash()->Iscrashed) crash()->CrashBike();
+    std::vector<Rigidbody*> parts;
+    bikeRoot->getAllInChildren(parts, true);
+    if (Object* rag = crash()->ragdollCharacter.get()) rag->getAllInChildren(parts, true);
+    ASSERT_GE(parts.size(), 11u);
+    for (int s = 0; s < 60; ++s) seconds(1);
+    for (Rigidbody* rb : parts)
+      EXPECT_GT(rb->position().y, -5)
+          << rb->object().name << " at x " << rb->position().x << ", z " << rb->position().z;
   }
 }
 

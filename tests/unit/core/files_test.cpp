@@ -5,8 +5,15 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
+
+#include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
+#include <future>
 
 #include "engine/core/template.h"
 
@@ -165,6 +172,72 @@ TEST_F(FilesTest, MissingOrOutsideFilesNameThePath) {
     EXPECT_NE(std::string(e.what()).find(root + "/Levels/Level_99.json: cannot be read"), std::string::npos)
         << e.what();
   }
+}
+
+// Content that is not a regular file, or is larger than its kind may be, is
+// refused at once with the path and the reason: nothing is read from a device,
+// nothing waits on a pipe, and a directory's bogus size allocates nothing.
+TEST_F(FilesTest, OnlyRegularFilesWithinTheirKindsCapAreRead) {
+  touch("config.json");
+  fs::create_directories(dir_ / "Levels" / "Level_1.json");
+  ASSERT_EQ(::mkfifo(at("Levels/Level_2.json").c_str(), 0600), 0);
+  fs::create_symlink("/dev/zero", dir_ / "Levels" / "Level_3.json");
+  fs::create_symlink("Level_1.json", dir_ / "Levels" / "Level_4.json");  // a link to the directory
+  {
+    const int s = ::socket(AF_UNIX, SOCK_STREAM, 0);
+    sockaddr_un addr{};
+    addr.sun_family = AF_UNIX;
+    const std::string name = at("Levels/Level_5.json");
+    ASSERT_LT(name.size(), sizeof addr.sun_path);
+    std::strcpy(addr.sun_path, name.c_str());
+    ASSERT_EQ(::bind(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+    ::close(s);
+  }
+  // One byte over a font's cap (sparse: nothing is written), one exactly on
+  // the text cap, which is read.
+  const std::size_t fontCap = files::maxBytes("Fonts/Big.ttf");
+  EXPECT_EQ(fontCap, 32u << 20);
+  touch("Fonts/Big.ttf", "");
+  fs::resize_file(dir_ / "Fonts" / "Big.ttf", fontCap + 1);
+  const std::size_t textCap = files::maxBytes("gamecontrollerdb.txt");
+  touch("gamecontrollerdb.txt", std::string(textCap, 'x'));
+  touch("big.txt", std::string(textCap + 1, 'x'));
+  setContentDir(dir_.string());
+
+  struct Case {
+    const char* path;
+    const char* why;
+  };
+  const Case cases[] = {
+      {"Levels/Level_1.json", "a directory, not a file"},
+      {"Levels/Level_2.json", "a named pipe, not a file"},
+      {"Levels/Level_3.json", "a device, not a file"},
+      {"Levels/Level_4.json", "a directory, not a file"},
+      {"Levels/Level_5.json", "No such device or address"},  // a socket does not open
+      {"Fonts/Big.ttf", "larger than the 32 MiB such a file may have"},
+      {"big.txt", "larger than the 4 MiB such a file may have"},
+  };
+  // On a thread of its own, so that a read that blocks fails the test instead
+  // of hanging it.
+  auto run = std::async(std::launch::async, [&] {
+    for (const Case& c : cases) {
+      SCOPED_TRACE(c.path);
+      std::string out = "stale", error;
+      EXPECT_FALSE(files::tryRead(c.path, out, error));
+      EXPECT_EQ(out, "");
+      EXPECT_EQ(error, at(c.path) + ": cannot be read (" + c.why + ")");
+      EXPECT_EQ(files::exists(c.path), std::string(c.why).starts_with("larger"));
+      EXPECT_THROW(files::read(c.path), FileError);
+    }
+    EXPECT_EQ(files::read("gamecontrollerdb.txt").size(), textCap);
+  });
+  ASSERT_EQ(run.wait_for(std::chrono::seconds(20)), std::future_status::ready) << "a read blocked";
+  run.get();
+
+  // A directory called config.json is no content root.
+  fs::create_directories(dir_ / "fake" / "config.json");
+  std::string error;
+  EXPECT_FALSE(files::chooseContentRoot(at("fake"), error));
 }
 
 }  // namespace

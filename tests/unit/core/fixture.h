@@ -38,7 +38,7 @@ class Recorder : public Component {
 class EngineTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    Registry::add<Recorder>("Recorder").method("Ping", &Recorder::Ping).method("PingInt", &Recorder::PingInt);
+    Registry::add<Recorder>("Recorder").method<&Recorder::Ping>().method<&Recorder::PingInt>();
     Engine::get().reset();
     journal().clear();
   }

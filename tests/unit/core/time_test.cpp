@@ -47,7 +47,7 @@ TEST_F(EngineTest, DelayedCallsAndRoutinesUnderTimeScale) {
     Time::setTimeScale(c.scale);
     w->startRoutine(w->scaled(1));
     w->startRoutine(w->real(1));
-    r->invoke("Ping", 1);
+    r->invoke<&Recorder::Ping>(1);
     EXPECT_EQ(w->log, (std::vector<std::string>{"begin"})) << "the first step runs at once";
     frames(61);
     bool scaled = std::find(w->log.begin(), w->log.end(), "scaled") != w->log.end();
@@ -75,7 +75,7 @@ TEST_F(EngineTest, RoutinesStopWhenHiddenDelayedCallsSurviveHidingAndDieWithObje
   auto* w = o->add<Waiter>();
   auto* r = o->add<Recorder>();
   w->startRoutine(w->scaled(0.5f));
-  r->invoke("Ping", 0.5f);
+  r->invoke<&Recorder::Ping>(0.5f);
   o->setActive(false);
   EXPECT_EQ(e.liveRoutines(), 0u);
   frames(40);
@@ -83,7 +83,7 @@ TEST_F(EngineTest, RoutinesStopWhenHiddenDelayedCallsSurviveHidingAndDieWithObje
   EXPECT_EQ(only("Ping").size(), 1u) << "a delayed call survives hiding";
 
   o->setActive(true);
-  r->invoke("Ping", 0.5f);
+  r->invoke<&Recorder::Ping>(0.5f);
   e.destroy(o);
   frames(40);
   EXPECT_EQ(only("Ping").size(), 1u) << "a delayed call dies with its object";
@@ -104,9 +104,9 @@ TEST_F(EngineTest, RoutineThatHidesItsOwnObjectEndsSafely) {
 TEST_F(EngineTest, DelayedCallsRunByDueTimeThenSchedulingOrderWithArguments) {
   Object* o = Engine::get().create("O");
   auto* r = o->add<Recorder>();
-  r->invoke("PingInt", 0.2f);
-  r->invoke("Ping", 0.1f);
-  r->invoke("Ping", 0.0f);
+  r->invoke<&Recorder::PingInt>(0.2f);
+  r->invoke<&Recorder::Ping>(0.1f);
+  r->invoke<&Recorder::Ping>(0.0f);
   frames(1);
   EXPECT_EQ(only("Ping").size(), 1u) << "a 0 s delay runs at this frame's update";
   frames(20);
@@ -131,6 +131,26 @@ TEST_F(EngineTest, FixedStepsFollowScaledTime) {
   frames(60);
   EXPECT_EQ(only("fixed").size(), 50u);
   Time::setTimeScale(1);
+}
+
+namespace names {
+struct Base : Component {
+  void tutorialFunctin() {}
+};
+struct Derived : Base {
+  void OnClick_Agree(int) {}
+};
+}  // namespace names
+
+TEST(MemberName, IsTheMembersOwnSpellingWhateverItsClassOrNamespace) {
+  static_assert(memberName<&Recorder::Ping>() == "Ping");
+  static_assert(memberName<&Recorder::PingInt>() == "PingInt");
+  static_assert(memberName<&names::Derived::OnClick_Agree>() == "OnClick_Agree");
+  static_assert(memberName<&names::Derived::tutorialFunctin>() == "tutorialFunctin", "inherited");
+  ComponentType t;
+  t.method<&names::Derived::OnClick_Agree>().method<&names::Derived::tutorialFunctin>();
+  EXPECT_EQ(t.methods.size(), 2u);
+  EXPECT_TRUE(t.methods.count("OnClick_Agree") && t.methods.count("tutorialFunctin"));
 }
 
 }  // namespace

@@ -40,9 +40,9 @@
 #include "engine/ui/ui.h"
 #include "fixture.h"
 #include "game/bike/moto_controller.h"
+#include "game/common/keys.h"
 #include "game/play/crashbike.h"
 #include "game/play/game_controller.h"
-#include "game/common/keys.h"
 
 namespace rf::faults {
 namespace {

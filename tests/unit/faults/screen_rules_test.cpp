@@ -7,8 +7,8 @@
 #include "engine/automation/script.h"
 #include "fixture.h"
 #include "game/bike/sound_manager.h"
-#include "game/play/game_controller.h"
 #include "game/common/keys.h"
+#include "game/play/game_controller.h"
 #include "game/play/level_task.h"
 
 namespace rf::faults {

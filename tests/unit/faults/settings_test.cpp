@@ -1,7 +1,8 @@
 // A settings database that is corrupt or read-only, met by the whole game at
 // start: a corrupt one is moved aside as it was, named in the log, and the
-// game runs on defaults that are saved again; a read-only one keeps its
+// game runs on what could still be read of it, or defaults, saved again; a read-only one keeps its
 // values, the game runs in memory, says so, and the file is left alone.
+#include <grp.h>
 #include <sys/wait.h>
 
 #include <cstdio>
@@ -31,19 +32,22 @@ std::string progressDatabase(const fs::path& scratch) {
 struct Corruption {
   const char* name;
   std::string (*bytes)(const std::string& good);
+  bool keepsProgress;  // the progress rows still read in a plain scan, and come along
 };
 
 const Corruption kCorruptions[] = {
-    {"not a database", [](const std::string&) { return std::string(4096, 'x'); }},
-    {"cut in half", [](const std::string& good) { return good.substr(0, good.size() / 2); }},
+    {"not a database", [](const std::string&) { return std::string(4096, 'x'); }, false},
+    {"cut in half", [](const std::string& good) { return good.substr(0, good.size() / 2); }, true},
     {"a schema format SQLite cannot read",
      [](const std::string& good) {
        std::string b = good;
        b[47] = 9;  // the schema format number, a 4-byte big-endian integer at offset 44
        return b;
-     }},
+     },
+     false},
     {"pages of zeros after the header",
-     [](const std::string& good) { return good.substr(0, 100) + std::string(good.size() - 100, '\0'); }},
+     [](const std::string& good) { return good.substr(0, 100) + std::string(good.size() - 100, '\0'); },
+     false},
 };
 
 // The moved-aside copy of the database, if there is one.
@@ -59,7 +63,7 @@ fs::path movedAside(const fs::path& data) {
 
 using BadSettings = GameTest;
 
-TEST_F(BadSettings, CorruptDatabaseIsMovedAsideAndTheGameStartsOnDefaultsThatAreSaved) {
+TEST_F(BadSettings, CorruptDatabaseIsMovedAsideAndTheGameStartsOnWhatStillReads) {
   const std::string good = progressDatabase(dir() / "good");
   for (const Corruption& c : kCorruptions) {
     SCOPED_TRACE(c.name);
@@ -71,8 +75,8 @@ TEST_F(BadSettings, CorruptDatabaseIsMovedAsideAndTheGameStartsOnDefaultsThatAre
 
     Settings& st = settings();
     EXPECT_TRUE(st.open(dataDir().string())) << log.all();
-    EXPECT_FALSE(st.hasKey(keys::Levels));
-    EXPECT_FALSE(st.hasKey(keys::Score));
+    EXPECT_EQ(st.getInt(keys::Levels, -1), c.keepsProgress ? 4 : -1);
+    EXPECT_EQ(st.getInt(keys::Score, -1), c.keepsProgress ? 310 : -1);
     const fs::path aside = movedAside(dataDir());
     ASSERT_FALSE(aside.empty()) << log.all();
     EXPECT_EQ(readBytes(aside), bad) << "the file is kept as it was";
@@ -103,7 +107,7 @@ Rerun rerunUnprivileged() {
   std::fflush(nullptr);
   pid_t pid = ::fork();
   if (pid == 0) {
-    if (::setgid(65534) != 0 || ::setuid(65534) != 0) {
+    if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0) {
       std::fprintf(stderr, "cannot become an unprivileged user: %s\n", std::strerror(errno));
       ::_exit(kCannotRun);
     }

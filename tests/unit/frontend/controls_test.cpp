@@ -1,8 +1,8 @@
 // The riding controls' keys: what a stored set of keys resolves to, the key
 // map the game reads through, and rebinding's refusals.
 #include "engine/store/settings.h"
-#include "game/frontend/settings_menu.h"
 #include "game/common/keys.h"
+#include "game/frontend/settings_menu.h"
 #include "tests/unit/frontend/fixture.h"
 
 namespace rf::test {

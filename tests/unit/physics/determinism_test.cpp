@@ -165,9 +165,9 @@ TEST_F(PhysicsDeterminism, RecordedRunIsBitIdentical) {
   // The state this architecture's physics reaches. Change it only when the
   // physics changes on purpose, and say why in the commit.
 #if defined(__x86_64__)
-  EXPECT_EQ(first, 0x3e269f9bab1b7390ull) << std::hex << first;
+  EXPECT_EQ(first, 0x0b61d1fdfc05b624ull) << std::hex << first;
 #elif defined(__aarch64__)
-  EXPECT_EQ(first, 0xd9be30c1cf3bf26cull) << std::hex << first;
+  EXPECT_EQ(first, 0xfd0ffdd613b0f1d0ull) << std::hex << first;
 #endif
 }
 

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "engine/core/log.h"
+#include "game/frontend/play_screens.h"
 #include "tests/unit/play/fixture.h"
 #include "tests/unit/support/log_lines.h"
 
@@ -80,6 +81,10 @@ TEST_F(PlayScene, HarmlessTagsNeverCrashAndAnythingElseRunsTheCrashPath) {
   Object* ragdoll = crash()->ragdollCharacter.get();
   ASSERT_TRUE(ragdoll);
   EXPECT_FALSE(ragdoll->activeSelf()) << "the ragdoll rides along hidden";
+  // The banner's interstitial notice, as an earlier third failure left it.
+  Object* notice = gc()->LevelText->object().child(1);
+  ASSERT_TRUE(notice);
+  notice->setActive(true);
   touch("Untagged");
   EXPECT_TRUE(crash()->Iscrashed);
   EXPECT_TRUE(crash()->isContinue);
@@ -91,7 +96,7 @@ TEST_F(PlayScene, HarmlessTagsNeverCrashAndAnythingElseRunsTheCrashPath) {
   EXPECT_TRUE(ragdoll->activeSelf());
   EXPECT_EQ(ragdoll->parent(), nullptr);
   EXPECT_EQ(gc()->LevelText->text(), "LEVEL FAILED");
-  EXPECT_FALSE(gc()->LevelText->object().child(1)->activeSelf()) << "no interstitial follows failure 1";
+  EXPECT_FALSE(notice->activeSelf()) << "no interstitial follows failure 1";
   EXPECT_FALSE(shown("AccelerateButton"));
 
   touch("Ground");  // a second crash changes nothing
@@ -113,9 +118,13 @@ TEST_F(PlayScene, EveryThirdFailureRequestsAnInterstitial) {
   for (int before : {1, 2}) {
     settings().setInt(keys::FailNumber, before);
     start(4);
+    bool third = before + 1 == 3;
+    // A notice left shown must go unless this failure brings an interstitial.
+    Object* notice = gc()->LevelText->object().child(1);
+    ASSERT_TRUE(notice);
+    if (!third) notice->setActive(true);
     touch("Untagged");
     seconds(3.1f);
-    bool third = before + 1 == 3;
     EXPECT_EQ(log.count("ShowInterstitial"), third ? 1 : 0) << "failure " << before + 1;
     EXPECT_EQ(gc()->LevelText->object().child(1)->activeSelf(), third);
   }
@@ -175,7 +184,10 @@ TEST_F(PlayScene, TheFinishFailsOnTheFirstMissingObjective) {
     seconds(8);
     EXPECT_FALSE(gc()->FailedPanel->activeSelf()) << c.reason;
     gc()->GamePlayDesign(nullptr);  // nothing to dispatch
-    Button* ok = Engine::get().find("TaskFailedOk")->get<Button>();
+    Object* okObject = Engine::get().find("TaskFailedOk");
+    ASSERT_TRUE(okObject) << "the task-failed panel has no OK: " << c.reason;
+    Button* ok = okObject->get<Button>();
+    ASSERT_TRUE(ok) << c.reason;
     ok->click();
     EXPECT_EQ(st.getString(keys::LevelFailed), "Yes");
     seconds(0.3f);
@@ -261,12 +273,17 @@ TEST_F(PlayScene, TheCountdownStandsStillWhileTheCoinsPanelIsOpen) {
   EXPECT_EQ(timerText()->text(), "00:59");
 }
 
+// Two thirds of the limit, in whole seconds of a third: 80 s gives 52 s (not
+// 53), then the first second goes.
 TEST_F(PlayScene, AContinueRestartsTheCountdownAtTwoThirds) {
-  settings().setInt(keys::LevelsTime, 100);
-  settings().setInt(keys::timerUI, 1);
-  start(6, "Yes");
-  EXPECT_EQ(timerText()->text(), "01:05");
-  EXPECT_TRUE(gc()->TimerUI->activeSelf());
+  const std::pair<int, const char*> limits[] = {{100, "01:05"}, {80, "00:51"}, {61, "00:39"}};
+  for (auto [limit, shown] : limits) {
+    settings().setInt(keys::LevelsTime, limit);
+    settings().setInt(keys::timerUI, 1);
+    start(6, "Yes");
+    EXPECT_EQ(timerText()->text(), shown) << limit << " s";
+    EXPECT_TRUE(gc()->TimerUI->activeSelf());
+  }
 }
 
 TEST_F(PlayScene, TheLastSecondKeepsAWinAndStillReportsATimeOutAfterACrash) {
@@ -300,8 +317,9 @@ TEST_F(PlayScene, ThePauseMenuLiesAboveTheInstructionsAndBelowEveryResult) {
 // The 300 x 250 rectangle banner of the fail and pause panels stands in the
 // bottom-left corner, up to 450 x 375 canvas units on a phone (1.5 pixels a
 // unit of its size); the canvas is 1280 units wide up to 16:9 and 720 high
-// from there on. No box of those panels and their dialogs, nor any element
-// on it, may lie under the banner.
+// from there on. While it shows, no box of those panels and their dialogs,
+// nor any element on it, lies under it (they move by their clearance);
+// without it they stand centred.
 TEST_F(PlayScene, NoPanelWithTheRectangleBannerLiesUnderIt) {
   start(1);
   const Rect banner{0, 0, 450, 375};
@@ -315,10 +333,18 @@ TEST_F(PlayScene, NoPanelWithTheRectangleBannerLiesUnderIt) {
     for (const char* panel : {"FailedPanel", "PausePanel", "ContinueLevelDialogue", "SkipLevelDialogue"}) {
       Object* p = Engine::get().findAny(panel);
       ASSERT_TRUE(p) << panel;
+      auto* clearance = p->get<BannerClearance>();
+      ASSERT_TRUE(clearance) << panel;
+      const Vec2 by = clearance->offset;
       for (Object* child : p->children()) {
         auto* rt = child->get<RectTransform>();
         if (!rt || child->name == "RectBannerSlot") continue;
         Rect r = rt->rectIn(sc.canvas);
+        if (child->name == "Box") {
+          EXPECT_FLOAT_EQ(r.center().x, sc.canvas.center().x) << sc.name << ": " << panel << " centred";
+        }
+        r.x += by.x;
+        r.y += by.y;
         // Stretched groups (the fail panel's two menus) span the box: their
         // elements are checked one level down.
         std::vector<Rect> rects{r};
@@ -333,6 +359,93 @@ TEST_F(PlayScene, NoPanelWithTheRectangleBannerLiesUnderIt) {
       }
     }
   }
+}
+
+// ---------------- what a continue and a crash carry ----------------
+
+class Continued : public PlayScene {
+ protected:
+  // Crashes past the first checkpoint and pays 50 coins for a continue; the
+  // scene is built again at the checkpoint.
+  static void crashAndPayForAContinue() {
+    settings().setInt(keys::Score, 50);
+    gc()->Reward = true;
+    touch("Untagged");
+    seconds(6.5f);
+    ASSERT_TRUE(gc()->FailedPanel->activeSelf());
+    ASSERT_TRUE(gc()->Continue_Restart_Menu->activeSelf()) << "no continue offered";
+    gc()->GamePlayDesign(Engine::get().find("Continue"));
+    gc()->GamePlayDesign(Engine::get().find("ContinueByPayCoins"));
+    ASSERT_EQ(getInt(keys::Score), 0) << "the continue was not paid";
+    frames(2);
+    ASSERT_TRUE(gc()) << "no level controller after the continue";
+  }
+};
+
+// A flip made before the crash still counts after a paid continue: the flip
+// levels are won at the finish without flipping again.
+TEST_F(Continued, APaidContinueKeepsTheFlipsMadeBeforeTheCrash) {
+  struct Case {
+    int levels;  // an index whose level asks for these flips and nothing else but coins
+    bool front, back;
+  };
+  for (Case c : {Case{2, true, false}, Case{4, false, true}}) {
+    SCOPED_TRACE("level index " + std::to_string(c.levels));
+    settings().deleteAll();
+    CheckPoint::checkpointcount = 1;
+    start(c.levels);
+    confirmInstructions();
+    ASSERT_EQ(getInt(keys::FrontFlipRequired), c.front ? 1 : 0);
+    ASSERT_EQ(getInt(keys::BackFlipRequired), c.back ? 1 : 0);
+    if (c.front) settings().setInt(keys::FrontFlipCount, 1);
+    if (c.back) settings().setInt(keys::BackFlipCount, 1);
+    crashAndPayForAContinue();
+    EXPECT_EQ(getInt(keys::FrontFlipCount), c.front ? 1 : 0);
+    EXPECT_EQ(getInt(keys::BackFlipCount), c.back ? 1 : 0);
+    gc()->LevelsCoin = 0;  // the coins were collected too
+    touch("FinishTrigger");
+    EXPECT_EQ(gc()->LevelText->text(), "LEVEL COMPLETED") << gc()->TaskFailedText->text();
+    EXPECT_EQ(gc()->TaskFailedText->text(), "");
+  }
+}
+
+// A crash stops the countdown once its running second ends: however long the
+// fail panel stays up, no time-out comes after it.
+TEST_F(PlayScene, ACrashStopsTheCountdown) {
+  for (const char* how : {"a harmful contact", "the crash detector"}) {
+    SCOPED_TRACE(how);
+    settings().deleteAll();
+    start(1);  // level 2: 61 s
+    confirmInstructions();
+    seconds(5.5f);
+    ASSERT_EQ(timerText()->text(), "00:55");
+    if (std::string(how) == "a harmful contact")
+      touch("Untagged");
+    else
+      crash()->CrashBike();
+    EXPECT_TRUE(crash()->Iscrashed);
+    seconds(70);
+    EXPECT_EQ(timerText()->text(), "00:54") << "the running second ends, and nothing after it";
+    EXPECT_EQ(gc()->TaskFailedText->text(), "");
+    EXPECT_FALSE(taskFailedPanel()->activeSelf());
+    EXPECT_TRUE(gc()->FailedPanel->activeSelf());
+    EXPECT_EQ(getInt(keys::FailNumber), 1);
+  }
+}
+
+// The coins still to collect are stored for a continue. A timed level without
+// coins stores none, so that the count of the level played before cannot fail
+// its finish after a continue.
+TEST_F(Continued, ATimedLevelWithoutCoinsStoresNoneLeftToCollect) {
+  settings().setInt(keys::levelsCoin, 5);  // left by an earlier level
+  CheckPoint::checkpointcount = 1;
+  start(1);  // level 2: 61 s, no coins
+  confirmInstructions();
+  EXPECT_EQ(getInt(keys::levelsCoin), 0);
+  crashAndPayForAContinue();
+  EXPECT_EQ(gc()->LevelsCoin, 0);
+  touch("FinishTrigger");
+  EXPECT_EQ(gc()->LevelText->text(), "LEVEL COMPLETED") << gc()->TaskFailedText->text();
 }
 
 }  // namespace

@@ -4,9 +4,11 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <set>
 
 #include "game/play/level_task.h"
+#include "game/play/medal_times.h"
 
 namespace rf::game {
 namespace {
@@ -17,6 +19,19 @@ TEST(Countdown, TextsAndContinueTimes) {
   for (auto [s, t] : texts) EXPECT_EQ(countdownText(s), t) << s;
   const std::pair<int, int> thirds[] = {{61, 40}, {80, 52}, {90, 60}, {100, 66}, {2, 0}};
   for (auto [limit, start] : thirds) EXPECT_EQ(continueTime(limit), start) << limit;
+}
+
+// Each medal's own time decides it, and a run exactly on a medal time earns it.
+TEST(Medals, EachTimeEarnsItsMedalUpToAndIncludingIt) {
+  MedalTimes m;
+  m.gold = 19.5f;
+  m.silver = 23;
+  m.bronze = 30;
+  const std::pair<float, int> runs[] = {
+      {10, 3}, {19.5f, 3},  {19.51f, 2}, {21, 2}, {23, 2}, {23.01f, 1},        {25, 1},
+      {30, 1}, {30.01f, 0}, {90, 0},     {0, 0},  {-1, 0}, {std::nanf(""), 0},
+  };
+  for (auto [seconds, medal] : runs) EXPECT_EQ(m.medalFor(seconds), medal) << seconds << " s";
 }
 
 TEST(Respawn, SpecialLevelsOnlyAfterTheFirstCheckpoint) {

@@ -20,10 +20,10 @@
 #include "game/bike/moto_controller.h"
 #include "game/bike/props.h"
 #include "game/bike/sound_manager.h"
+#include "game/common/keys.h"
 #include "game/content/content.h"
 #include "game/play/crashbike.h"
 #include "game/play/game_controller.h"
-#include "game/common/keys.h"
 #include "game/play/play.h"
 
 namespace rf::game::test {

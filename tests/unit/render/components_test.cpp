@@ -192,7 +192,7 @@ class EventCounter : public Component {
 };
 
 TEST_F(ComponentsTest, AnimatorClipMovesItsTrackAndFiresEventsOncePerPass) {
-  Registry::add<EventCounter>("EventCounter").method("Boom", &EventCounter::Boom);
+  Registry::add<EventCounter>("EventCounter").method<&EventCounter::Boom>();
   Object* o = Engine::get().create("Piece");
   auto* counter = o->add<EventCounter>();
   auto* an = o->add<Animator>();

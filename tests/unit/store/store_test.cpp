@@ -1,5 +1,6 @@
 // The stored settings: value semantics, persistence across instances and
 // processes, a killed writer, unreadable and read-only databases.
+#include <grp.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sqlite3.h>
@@ -14,7 +15,9 @@
 #include <climits>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -27,6 +30,7 @@
 #include <vector>
 
 #include "engine/core/log.h"
+#include "engine/store/blobs.h"
 #include "engine/store/settings.h"
 #include "tests/unit/support/log_lines.h"
 
@@ -465,6 +469,8 @@ TEST(StoreProcesses, SigkillLosesAtMostTheLastWrites) {
 struct CorruptCase {
   const char* name;
   std::function<void(const TempDir&)> make;
+  // What the new database starts with: the rows a plain scan still reads.
+  std::vector<std::pair<std::string, std::optional<Value>>> kept;
 };
 
 std::vector<CorruptCase> corruptCases() {
@@ -477,7 +483,8 @@ std::vector<CorruptCase> corruptCases() {
          std::string junk;
          for (int i = 0; i < 512; ++i) junk += "not a database ";
          writeBytes(d.db(), junk);
-       }},
+       },
+       {{"Score", std::nullopt}, {"key0", std::nullopt}}},
       {"truncated database",
        [](const TempDir& d) {
          {
@@ -487,19 +494,22 @@ std::vector<CorruptCase> corruptCases() {
              s.setString("key" + std::to_string(i), std::string(200, 'a' + i % 26));
          }
          fs::resize_file(d.db(), fs::file_size(d.db()) / 2);
-       }},
+       },
+       {{"Score", std::nullopt}}},  // (which rows a cut file keeps: StoreDamage below)
       {"wrong columns",
        [](const TempDir& d) {
          execSql(d.db(),
                  "CREATE TABLE settings(key TEXT, value TEXT); INSERT INTO settings VALUES('Score', '5');");
-       }},
+       },
+       {{"Score", std::nullopt}}},
       {"a UNIQUE constraint of its own",
        [](const TempDir& d) {
          execSql(
              d.db(),
              "CREATE TABLE settings(key TEXT PRIMARY KEY, type INTEGER NOT NULL, ival INTEGER UNIQUE, fval "
              "REAL, sval TEXT); INSERT INTO settings VALUES('Score', 1, 5, NULL, NULL);");
-       }},
+       },
+       {{"Score", 5}}},
       // Passes the quick check and fails at the first write of that key.
       {"an index out of step with its table",
        [schema](const TempDir& d) {
@@ -511,14 +521,16 @@ std::vector<CorruptCase> corruptCases() {
          ASSERT_NE(at, std::string::npos);
          bytes[at + 4] = 'f';
          writeBytes(d.db(), bytes);
-       }},
+       },
+       {{"Score", 5}}},
       {"a file format this SQLite only reads",
        [schema](const TempDir& d) {
          execSql(d.db(), schema + "INSERT INTO settings VALUES('Score', 1, 5, NULL, NULL);");
          std::string bytes = readBytes(d.db());
          bytes[18] = 9;  // the write version of the file format
          writeBytes(d.db(), bytes);
-       }},
+       },
+       {{"Score", 5}}},
   };
 }
 
@@ -536,8 +548,7 @@ TEST(StoreCorrupt, MovedAsideLoggedAndReplacedByDefaults) {
       Settings s;
       EXPECT_TRUE(s.open(dir.str()));
       EXPECT_TRUE(s.persistent());
-      expectKey(s, "Score", std::nullopt);
-      expectKey(s, "key0", std::nullopt);
+      for (const auto& [key, value] : c.kept) expectKey(s, key, value);
       s.setInt("Score", 7);
     }
     const auto after = std::time(nullptr);
@@ -730,8 +741,9 @@ TEST(StoreWrites, FailedWriteIsRetried) {
 // --- A full disk ------------------------------------------------------------------
 
 // SQLite's default file layer with a switch that makes every write and every
-// growth of a file fail as on a full disk (reads still work), installed as the
-// default for the test's lifetime.
+// growth of a file fail as on a full disk (reads still work), and one that
+// makes a single read of a page fail, installed as the default for the test's
+// lifetime.
 class FullDisk {
  public:
   FullDisk() {
@@ -748,23 +760,35 @@ class FullDisk {
     sqlite3_vfs_register(real_, 1);
   }
   static inline std::atomic<bool> full{false};
+  // When >= 0: the number of reads of a database file's pages after its
+  // first (the header is read on every open) to let through before one fails
+  // as a passing EIO; then -1 again. `readsFailed` counts the failures.
+  static inline std::atomic<int> readsBeforeFailure{-1};
+  static inline std::atomic<int> readsFailed{0};
 
  private:
   struct File {
     sqlite3_file base;
     sqlite3_file* real;
+    bool mainDb;
   };
   static sqlite3_file* real(sqlite3_file* f) { return reinterpret_cast<File*>(f)->real; }
   static int open(sqlite3_vfs* vfs, sqlite3_filename name, sqlite3_file* f, int flags, int* outFlags) {
     auto* self = static_cast<FullDisk*>(vfs->pAppData);
     auto* file = reinterpret_cast<File*>(f);
     file->real = reinterpret_cast<sqlite3_file*>(file + 1);
+    file->mainDb = (flags & SQLITE_OPEN_MAIN_DB) != 0;
     file->base.pMethods = nullptr;
     int rc = self->real_->xOpen(self->real_, name, file->real, flags, outFlags);
     if (rc != SQLITE_OK || !file->real->pMethods) return rc;
     self->methods_ = *file->real->pMethods;
     self->methods_.xClose = [](sqlite3_file* f) { return real(f)->pMethods->xClose(real(f)); };
     self->methods_.xRead = [](sqlite3_file* f, void* b, int n, sqlite3_int64 at) {
+      if (reinterpret_cast<File*>(f)->mainDb && at >= 4096 && readsBeforeFailure >= 0 &&
+          readsBeforeFailure-- == 0) {
+        ++readsFailed;
+        return SQLITE_IOERR_READ;
+      }
       return real(f)->pMethods->xRead(real(f), b, n, at);
     };
     self->methods_.xWrite = [](sqlite3_file* f, const void* b, int n, sqlite3_int64 at) {
@@ -864,6 +888,155 @@ TEST(StoreFullDisk, ReadsWhatIsStoredKeepsPlayingAndSavesOnceSpaceReturns) {
   }
 }
 
+// --- Read errors and damaged pages ------------------------------------------------
+
+// "k<i>" (appended: GCC 12 warns wrongly about "k" + std::to_string(i)).
+std::string keyOf(int i) {
+  std::string k = "k";
+  k += std::to_string(i);
+  return k;
+}
+
+// A database of `n` settings and a few ghost-like blobs, written by the store.
+void writeProgress(const TempDir& dir, int n) {
+  Settings s;
+  ASSERT_TRUE(s.open(dir.str()));
+  for (int i = 0; i < n; ++i) {
+    if (i % 3 == 0)
+      s.setInt(keyOf(i), i * 7);
+    else
+      s.setString(keyOf(i), std::string(150, static_cast<char>('a' + i % 26)));
+  }
+  for (int i = 1; i <= 3; ++i) s.blobs().put("ghost", i, 1, std::vector<std::uint8_t>(1500, std::uint8_t(i)));
+}
+
+std::optional<Value> progressValue(const std::string& key) {
+  if (key.size() < 2 || key[0] != 'k') return std::nullopt;
+  const int i = std::stoi(key.substr(1));
+  if (i % 3 == 0) return i * 7;
+  return std::string(150, static_cast<char>('a' + i % 26));
+}
+
+// One passing I/O error at any read while the database opens (the integrity
+// check's, the rows', the blobs') is the disk's trouble, not the file's: the
+// file stays where it is, what can be read is read, the game plays on, and
+// the store saves again once the disk answers. Every read is failed in turn.
+TEST(StoreReadErrors, APassingReadErrorAtOpenLosesNothing) {
+  constexpr int kKeys = 257;
+  int injected = 0;
+  for (int k = 0;; ++k) {
+    SCOPED_TRACE("read " + std::to_string(k) + " fails");
+    TempDir dir;
+    writeProgress(dir, kKeys);
+    FullDisk disk;
+    LogLines log;
+    Settings s;
+    FullDisk::readsFailed = 0;
+    FullDisk::readsBeforeFailure = k;
+    s.open(dir.str());
+    FullDisk::readsBeforeFailure = -1;
+    if (FullDisk::readsFailed == 0) break;  // past the reads an open makes
+    ++injected;
+    EXPECT_TRUE(corruptFiles(dir.path()).empty()) << log.all();
+    EXPECT_TRUE(log.at(log::Level::Error).empty()) << log.all();
+    for (int i = 0; i < kKeys; i += 16) expectKey(s, keyOf(i), progressValue(keyOf(i)));
+    s.setInt("k0", -1);
+    s.flush();
+    EXPECT_TRUE(s.persistent());
+    s.close();
+
+    Settings again;
+    ASSERT_TRUE(again.open(dir.str()));
+    expectKey(again, "k0", -1);
+    for (int i = 1; i < kKeys; ++i) expectKey(again, keyOf(i), progressValue(keyOf(i)));
+    for (int i = 1; i <= 3; ++i) EXPECT_NE(again.blobs().get("ghost", i), nullptr) << i;
+  }
+  EXPECT_GE(injected, 10) << "an open reads this many pages or more";
+}
+
+// The rows a plain scan reads of a copy of `db`, stopping at the first error.
+std::vector<std::string> plainScan(const fs::path& db, const char* sql) {
+  const fs::path copy = db.string() + ".scan";
+  fs::copy_file(db, copy, fs::copy_options::overwrite_existing);
+  std::vector<std::string> keys;
+  sqlite3* c = nullptr;
+  if (sqlite3_open_v2(copy.c_str(), &c, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+    sqlite3_stmt* st = nullptr;
+    if (sqlite3_prepare_v2(c, sql, -1, &st, nullptr) == SQLITE_OK)
+      while (sqlite3_step(st) == SQLITE_ROW)
+        keys.push_back(reinterpret_cast<const char*>(sqlite3_column_text(st, 0)));
+    sqlite3_finalize(st);
+  }
+  sqlite3_close(c);
+  fs::remove(copy);
+  return keys;
+}
+
+// A file that fails its integrity check is moved aside, but what a plain scan
+// still reads of it comes along into the new database: every page of the file
+// in turn is zeroed, or has bytes flipped in its middle.
+TEST(StoreDamage, EveryRowAPlainScanReadsIsKept) {
+  constexpr int kKeys = 257;
+  TempDir source;
+  writeProgress(source, kKeys);
+  const std::string good = readBytes(source.db());
+  const std::size_t pages = good.size() / 4096;
+  ASSERT_GE(pages, 8u);
+  int damaged = 0, kept = 0;
+  for (std::size_t page = 1; page < pages; ++page) {  // page 0 is the header: nothing reads without it
+    for (bool zero : {true, false}) {
+      SCOPED_TRACE("page " + std::to_string(page + 1) + (zero ? " zeroed" : " with bytes flipped"));
+      TempDir dir;
+      std::string bytes = good;
+      if (zero)
+        std::fill(bytes.begin() + page * 4096, bytes.begin() + (page + 1) * 4096, '\0');
+      else
+        for (std::size_t i = page * 4096 + 2000; i < page * 4096 + 2100; ++i)
+          bytes[i] = static_cast<char>(~bytes[i]);
+      writeBytes(dir.db(), bytes);
+      const auto scanned = plainScan(dir.db(), "SELECT key, type, ival, fval, sval FROM settings");
+      const auto scannedBlobs = plainScan(dir.db(), "SELECT kind, key, version, data FROM blobs");
+
+      LogLines log;
+      std::size_t found = 0;
+      {
+        Settings s;
+        EXPECT_TRUE(s.open(dir.str()));
+        if (corruptFiles(dir.path()).empty()) continue;  // the check saw nothing wrong there
+        ++damaged;
+        for (const std::string& key : scanned) EXPECT_TRUE(s.hasKey(key)) << key;
+        for (int i = 0; i < kKeys; ++i) {
+          const std::string key = keyOf(i);
+          if (!s.hasKey(key)) continue;
+          ++found;
+          if (zero) {
+            expectKey(s, key, progressValue(key));  // flipped bytes may sit in a value
+          }
+        }
+        int blobs = 0;
+        for (int i = 1; i <= 3; ++i)
+          if (auto b = s.blobs().get("ghost", i)) {
+            ++blobs;
+            if (zero) {
+              EXPECT_EQ(b->data, std::vector<std::uint8_t>(1500, std::uint8_t(i))) << i;
+            }
+          }
+        EXPECT_GE(blobs, static_cast<int>(scannedBlobs.size()));
+        EXPECT_NE(log.count(log::Level::Error, "keeping the " + std::to_string(found) + " setting(s)"), 0)
+            << log.all();
+      }
+      kept += static_cast<int>(found);
+      Settings again;  // and it is in the new file
+      ASSERT_TRUE(again.open(dir.str()));
+      std::size_t stored = 0;
+      for (int i = 0; i < kKeys; ++i) stored += again.hasKey(keyOf(i));
+      EXPECT_EQ(stored, found);
+    }
+  }
+  EXPECT_GE(damaged, static_cast<int>(pages)) << "most damage is seen";
+  EXPECT_GT(kept, damaged * kKeys / 4) << "a damaged page costs its own rows, not the file's";
+}
+
 // --- Read-only places ------------------------------------------------------------
 
 // Leaves the rows only in the WAL, as a killed process would.
@@ -890,7 +1063,45 @@ struct ReadOnlyCase {
   bool lockDir;  // else only the file is made read-only
 };
 
+// Root writes anywhere, so as root the test runs again in a fresh process of
+// its own as an unprivileged user ("nobody"), and passes when that run passes.
+// Not forked in place: the store's writer threads would be missing in a child.
+enum class Rerun { NotNeeded, Done, Impossible };
+constexpr int kCannotRun = 77;
+
+Rerun rerunUnprivileged() {
+  if (::geteuid() != 0) return Rerun::NotNeeded;
+  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
+  const std::string filter = std::string("--gtest_filter=") + info->test_suite_name() + "." + info->name();
+  std::fflush(nullptr);
+  pid_t pid = ::fork();
+  if (pid == 0) {
+    if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0) {
+      std::fprintf(stderr, "cannot become an unprivileged user: %s\n", std::strerror(errno));
+      ::_exit(kCannotRun);
+    }
+    const char* argv[] = {"test_store", filter.c_str(), nullptr};
+    ::execv("/proc/self/exe", const_cast<char**>(argv));
+    std::fprintf(stderr, "an unprivileged user cannot run this test program: %s\n", std::strerror(errno));
+    ::_exit(kCannotRun);
+  }
+  int status = 0;
+  ::waitpid(pid, &status, 0);
+  if (WIFEXITED(status) && WEXITSTATUS(status) == kCannotRun) return Rerun::Impossible;
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
+      << "the unprivileged run failed (status " << status << "); its output is above";
+  return Rerun::Done;
+}
+
 TEST(StoreReadOnly, KeptInMemoryWithOneWarning) {
+  switch (rerunUnprivileged()) {
+    case Rerun::Done:
+      return;
+    case Rerun::Impossible:
+      GTEST_SKIP() << "running as root, and no unprivileged run is possible here";
+    case Rerun::NotNeeded:
+      break;
+  }
   const ReadOnlyCase cases[] = {
       {"read-only directory with a database", Existing::Database, true},
       {"read-only directory, rows still in the WAL", Existing::OnlyInWal, true},
@@ -911,7 +1122,7 @@ TEST(StoreReadOnly, KeptInMemoryWithOneWarning) {
     if (existing) chmod(dir.db().c_str(), 0444);
     if (c.lockDir) chmod(dir.path().c_str(), 0555);
     const fs::path locked = c.lockDir ? dir.path() : dir.db();
-    if (access(locked.c_str(), W_OK) == 0) GTEST_SKIP() << "permissions are not enforced for this user";
+    ASSERT_NE(access(locked.c_str(), W_OK), 0) << "permissions are not enforced for this user";
     const std::string original = existing ? readBytes(dir.db()) : "";
 
     LogLines log;

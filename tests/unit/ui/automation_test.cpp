@@ -29,6 +29,9 @@ void buildScene() {
   Object* panel = ui::makeRect(canvas, "Panel", {0.5f, 0}, {0, 200}, {300, 100});
   Object* inner = ui::makeStretch(panel, "Inner");
   ui::makeText(inner, "Label", "LEVEL  3", {0.5f, 0.5f}, {0, 0}, {300, 100})->object().setActive(false);
+  // A second "Score", inside another object.
+  Object* copy = Engine::get().create("Copy");
+  Engine::get().create("Score", Engine::get().create("Inner", copy))->setPosition({7, 8, 0});
 }
 
 class ScriptTest : public UiTest {
@@ -91,6 +94,17 @@ TEST_F(ScriptTest, HoldingAnotherButtonNeedsMultiTouch) {
   automation::Result r = run("hold Gas\nhold Lean\n");
   EXPECT_EQ(r.message,
             "ui.script:3: hold: multi-touch is disabled, so Lean cannot be touched while Gas is held");
+}
+
+// "A/B": B among the descendants of A, where another B comes first.
+TEST_F(ScriptTest, APathNamesAPartOfOneObject) {
+  automation::Result r =
+      run("expect near Copy/Score 7 8 0.01\nexpect near Copy/Inner/Score 7 8 0.01\nexpect active Copy/Score\n"
+          "expect text Panel/Label \"LEVEL  3\"\nexpect inactive Panel/Label\nexpect missing Copy/Label\n"
+          "expect missing Nobody/Score\n");
+  EXPECT_TRUE(r.passed) << r.message;
+  r = run("expect near Score 7 8 0.01\n");
+  EXPECT_FALSE(r.passed) << "the first Score is the canvas's";
 }
 
 TEST_F(ScriptTest, ExpectTextReadsTheObjectOrItsFirstDescendantWithText) {

@@ -42,11 +42,11 @@ class UiTest : public ::testing::Test {
   void SetUp() override {
     ui::install();
     Registry::add<Probe>("Probe")
-        .method("Clicked", &Probe::Clicked)
-        .method("Held", &Probe::Held)
-        .method("Self", &Probe::Self)
-        .method("Value", &Probe::Value)
-        .method("Say", &Probe::Say);
+        .method<&Probe::Clicked>()
+        .method<&Probe::Held>()
+        .method<&Probe::Self>()
+        .method<&Probe::Value>()
+        .method<&Probe::Say>();
     Engine::get().reset();
     input::reset();
     ui::resetPointers();
