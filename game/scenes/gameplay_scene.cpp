@@ -99,11 +99,11 @@ const char* hintOf(int level) {
       "Coast and lean back at kerbs.",  "Flip both, jump to the deck.", "Back flip, brake for the gate.",
       "Kerb, then brake for the gate.", "Flip, hop to deck, brake.",    "Kerb, hop to the deck, brake.",
       "Back flip, then hop to deck.",   "Flip, hop to deck, brake.",    "Flip both, brake for the gate.",
-      "Big kickers: lean early.",       "Never jump short of a pit.",   "Speed strips save seconds.",
-      "Dominoes fall as you pass.",     "Jump the pits flat out.",      "Mines wait after the kicker.",
-      "The deck kicker fits a double.", "The switch is in the hollow.", "A checkpoint tops the mesa.",
-      "Pits of mines: jump them all.",  "Cross the bridge flat out.",   "A checkpoint tops the tower.",
-      "Mines ring the coin mountain.",  "A checkpoint at the summit.",  "Everything at once: go!",
+      "Hold jump up to the high deck.", "Brake before the low roof.",   "Lean back to land the climb.",
+      "Front flip, then brake.",        "Jump the deck, lean to land.", "Back flip, jump, then brake.",
+      "Flip twice, lean back to land.", "Jump, lean, then brake.",      "Back flip, jump, then brake.",
+      "Lean, jump, brake: no slips.",   "Front flip, lean, brake.",     "Lean, jump and brake in turn.",
+      "Lean, back flip, then jump.",    "Flip, lean, jump, brake.",     "Everything at once: go!",
   };
   return level >= 1 && level <= 30 ? kHints[level - 1] : "";
 }

@@ -128,9 +128,94 @@ def rocks(L, x0, x1, seed=1, material="Rock"):
 
 
 
+# ------------------------------------------------------ elements (levels 16-30) --
+# Things the rider answers with one control: a step the front wheel must be
+# lifted over, a low ceiling, a ledge dropping under a ceiling (ride in slow),
+# and a pit of mines as long as a kicker's flight plus a hop's. Each checks
+# its own shape when it is laid (see check_elements for the rules).
+
+CEILING_MIN = 2.45  # the least room under a ceiling: the rider sits 2.2 m up
+ROOF_DEPTH = 1.5  # how far a roofed dip sinks below the floor
 
 
+def ceiling(L, x0, x1, floor, clear, thick=0.6, name="Ceiling"):
+    """A hazard beam from x0 to x1 hanging `clear` above a floor at `floor`:
+    a rider sitting passes under it, one thrown up hits it."""
+    if clear < CEILING_MIN:
+        raise LevelError(f"a ceiling {clear:g} m over the floor at x = {x0:g} (at least {CEILING_MIN:g})")
+    node = L.box(x0, x1, floor + clear + thick, material="Hazard", bottom=floor + clear, name=name,
+                 comment=f"A low ceiling {fmt(clear)} m over the floor: hit it and the rider falls.")
+    for z in (-2.7, 2.7):
+        for px in (x0 + 0.15, x1 - 0.15):
+            L.add({"name": L.name("CeilingPost"), "position": vec(px, floor + clear / 2, z),
+                   "scale": vec(0.3, clear, 0.3),
+                   "components": [{"type": "MeshRenderer", "mesh": "Box", "material": "Metal"}]})
+    return node
 
+
+def roofed_dip(c, lead=3.0, roof=8.0, clear=2.45, gap=None):
+    """Brake here: a rounded 30 degree drop into a dip 1.5 m deep, a low
+    ceiling over its floor `lead` past the foot of the drop, and a 15 degree
+    climb out. A bike that comes at speed flies off the drop's crest into the
+    ceiling's face; one slowed to a roll (under about 6 m/s) follows the drop
+    and rides under. Returns the x of the crest."""
+    a = c.x
+    foot = a + run(ROOF_DEPTH, 30)
+    if lead < 2.0 or roof < 4.0:
+        raise LevelError(f"a roofed dip at x = {a:g} with a lead of {lead:g} m and a roof of {roof:g} m "
+                         "(at least 2 and 4)")
+    end = c.L.valley(a, ROOF_DEPTH, 30, lead + roof + 3, 15, material=c.material, name="RoofedDip", smooth=2.0)
+    ceiling(c.L, foot + lead, foot + lead + roof, -ROOF_DEPTH, clear)
+    c.L.__dict__.setdefault("elements", []).append(("brake", a))
+    c._next(end, gap)
+    return a
+
+
+def boost(c):
+    """A speed strip and a short run: the next thing is met at top speed
+    whatever came before it."""
+    c.speed(12, gap=14)
+
+
+def steady(c):
+    """A speed strip well before a roofed dip: the bike comes to the brake
+    at top speed and on its wheels whatever it landed from."""
+    c.speed(12, gap=22)
+
+
+def hop_deck(c, wall=14.0, top=4.1, deck=10.0, gap=None):
+    """Jump here: a 2 m, 25 degree kicker and, `wall` past its lip, the
+    sheer face of a deck `top` high. Taken at full speed the bike's flight
+    meets the face; the jump held over the kicker adds the air that clears
+    it. Returns the x where the kicker starts."""
+    x = c.x
+    lip = c.L.kicker(x, 2.0, 25)
+    w = lip + wall
+    c.L.profile([(w, 0), (w, top)], material="Wood", name="DeckWall", bottom=0,
+                comment=f"The face of a {fmt(top)} m deck: a kicker's flight without the jump meets it.")
+    end = c.L.landing(w + deck, top, 20, deck=deck)
+    c.L.__dict__.setdefault("elements", []).append(("jump", x))
+    c._next(end, gap)
+    return x
+
+
+def step_up(c, land=16.0, h=4.0, slope=22.0, top=10.0, gap=None):
+    """Lean back here: a 2 m, 25 degree kicker whose flight lands on a
+    `slope` degree climb `land` past its lip. The bike flies nose down and
+    digs into the climb unless a short back lean in the air lifts its nose.
+    Returns the x of the kicker's lip."""
+    if slope < 18:
+        raise LevelError(f"a step-up landing of {slope:g} degrees at x = {c.x:g} (a bike lands on less nose down)")
+    lip = c.L.kicker(c.x, 2.0, 25)
+    end = c.L.table(lip + land, h, slope, top, 15, material=c.material, name="StepUp")
+    c.L.__dict__.setdefault("elements", []).append(("lean", lip))
+    c._landed(end, gap)
+    return lip
+
+
+def fmt(v):
+    v = round(float(v), 3)
+    return str(int(v) if v == int(v) else v)
 
 
 # ------------------------------------------------- elements (levels 1-15) --
@@ -706,7 +791,7 @@ def water_works(L):
     meadow(L, -10, 990, seed=43)
 
 
-@level(15, "Stunt Arena", "Big kickers: lean early.")
+@level(15, "Stunt Arena", "Hold jump up to the high deck.")
 def stunt_arena(L):
     L.ground(-20, 1000, material="DarkGrey", mirror=(20, 56))
     L.mirror(20, length=36)
@@ -725,7 +810,8 @@ def stunt_arena(L):
     c.ledge(2, 12)
     c.rollers(3, 0.5, 8)
     c.checkpoint()
-    c.hill(8, 20, 10, 20)
+    c.flat(14)
+    hop_deck(c)
     c.table(2, 14)
     c.rollers(3, 0.45, 7)
     c.stairs(4.5, 3)
@@ -744,7 +830,7 @@ def stunt_arena(L):
     L.fan(390, z=8)
 
 
-@level(16, "Mine Pits", "Never jump short of a pit.")
+@level(16, "Mine Pits", "Brake before the low roof.")
 def mine_pits(L):
     L.ground(-20, 520)
     c = Course(L, 20)
@@ -754,23 +840,26 @@ def mine_pits(L):
     c.coins(1)
     c.table(1.5, 8)
     c.checkpoint()
-    c.pit_jump(3, 30, 14, mines=7)
+    c.flat(4)
+    c.rollers(2, 0.45, 7)
     c.coins(1)
-    c.pit_jump(2.5, 25, 12, mines=6)
+    c.rollers(2, 0.4, 7)
+    c.flat(12)
+    c.pit_jump(3, 30, 14, mines=7)
     c.checkpoint()
     c.coins(1)
     c.rollers(3, 0.45, 7)
     c.pair(3, 30, 16, land_h=2.5, mines=8)
     c.coins(2, 4)
     c.checkpoint()
-    c.pit_jump(3, 30, 15, mines=8)
-    c.coins(1)
+    c.flat(8)
+    roofed_dip(c, lead=3.5)
     c.flat(8)
     L.finish(round(c.x))
     meadow(L, -10, c.x + 60, seed=53)
 
 
-@level(17, "Pipe Dream", "Speed strips save seconds.")
+@level(17, "Pipe Dream", "Lean back to land the climb.")
 def pipe_dream(L):
     L.ground(-20, 760)
     c = Course(L, 10)
@@ -787,22 +876,23 @@ def pipe_dream(L):
     c.checkpoint()
     c.speed(12, gap=20)
     c.pipe()
-    c.kicker(2.5, 25, run_out=26)
-    c.table(1.5, 10)
+    c.flat(10)
+    step_up(c)
     c.checkpoint()
     c.pipe()
     c.ledge(2, 10)
     c.speed(12, gap=20)
     c.hill(6, 18, 10, 16)
     c.pipe()
-    c.rollers(3, 0.45, 7)
+    c.flat(12)
+    step_up(c)
     c.stairs(3, 3)
     c.pipe()
     L.finish(round(c.x + 10))
     meadow(L, -10, c.x + 60, seed=59)
 
 
-@level(18, "Dominoes", "Dominoes fall as you pass.")
+@level(18, "Dominoes", "Front flip, then brake.")
 def dominoes(L):
     L.ground(-20, 520)
     c = Course(L, 15)
@@ -817,7 +907,8 @@ def dominoes(L):
     c.checkpoint()
     c.chain()
     c.coins(2, 3)
-    c.ledge(2, 10)
+    c.flat(6)
+    roofed_dip(c, lead=3.5)
     c.chain()
     deck = 6
     x = c.x
@@ -828,13 +919,13 @@ def dominoes(L):
     c.checkpoint()
     c.rollers(3, 0.45, 7)
     c.chain()
-    c.coins(2, 3)
+    c.coins(1, 3)
     L.finish(round(c.x + 10))
     meadow(L, -10, c.x + 60, seed=61)
     L.spinner(75, z=10)
 
 
-@level(19, "Blimp Race", "Jump the pits flat out.")
+@level(19, "Blimp Race", "Jump the deck, lean to land.")
 def blimp_race(L):
     L.ground(-20, 860)
     c = Course(L, 30)
@@ -848,7 +939,8 @@ def blimp_race(L):
     c.coins(1)
     c.ledge(2, 10)
     c.checkpoint()
-    c.pit_jump(3, 30, 15, mines=7)
+    c.flat(8)
+    hop_deck(c)
     c.rollers(4, 0.45, 7)
     c.stairs(3, 3)
     c.checkpoint()
@@ -856,7 +948,8 @@ def blimp_race(L):
     c.pair(3, 30, 15, land_h=2.5, mines=7)
     c.coins(1)
     c.valley(3, 10)
-    c.hill(8, 20, 10, 20)
+    c.flat(12)
+    step_up(c)
     c.checkpoint()
     c.pit_jump(3, 30, 16, mines=8)
     c.rollers(3, 0.45, 7)
@@ -868,7 +961,7 @@ def blimp_race(L):
     L.blimp(400, y=8, z=26)
 
 
-@level(20, "Fan Alley", "Mines wait after the kicker.")
+@level(20, "Fan Alley", "Back flip, jump, then brake.")
 def fan_alley(L):
     L.ground(-20, 480)
     c = Course(L, 20)
@@ -878,22 +971,22 @@ def fan_alley(L):
     c.checkpoint()
     c.kicker(3, 30, run_out=26, mines=6)
     c.coins(1)
-    c.ledge(2, 10)
+    boost(c)
+    hop_deck(c)
     c.checkpoint()
-    c.pit_jump(2.5, 25, 12, mines=6)
+    steady(c)
+    roofed_dip(c, lead=3.5)
     c.coins(1)
-    c.hill(5, 20, 8, 18)
     c.rollers(3, 0.45, 7)
     c.checkpoint()
     c.kicker(2.5, 25, run_out=30, mines=5)
-    c.coins(1)
     L.finish(round(c.x + 10))
     meadow(L, -10, c.x + 60, seed=71)
     for k in range(7):
         L.fan(30 + 60 * k, z=6 + k % 3)
 
 
-@level(21, "High Deck", "The deck kicker fits a double.")
+@level(21, "High Deck", "Flip twice, lean back to land.")
 def high_deck(L):
     top = deck_height(21)
     L.ground(-20, 900)
@@ -916,7 +1009,8 @@ def high_deck(L):
     c.valley(4, 10)
     c.hill(8, 20, 10, 18)
     c.checkpoint()
-    c.ledge(2, 12)
+    c.flat(8)
+    step_up(c)
     c.rollers(4, 0.45, 7)
     c.stairs(3, 3)
     c.checkpoint()
@@ -924,14 +1018,15 @@ def high_deck(L):
     c.hill(5, 18, 8, 18)
     c.rollers(3, 0.4, 7)
     c.checkpoint()
-    c.pit_jump(2.5, 25, 12)
+    c.flat(12)
+    c.kicker(3, 30, run_out=26)
     c.ledge(3, 10)
     c.rollers(3, 0.45, 7)
     L.finish(round(c.x + 10))
     rocks(L, -10, c.x + 60, seed=73)
 
 
-@level(22, "Oasis Gate", "The switch is in the hollow.")
+@level(22, "Oasis Gate", "Jump, lean, then brake.")
 def oasis_gate(L):
     L.ground(-20, 1100, material="Sand")
     c = Course(L, 20, material="Sand")
@@ -942,7 +1037,8 @@ def oasis_gate(L):
     c.speed(12, gap=20)
     c.hill(10, 20, 12, 18)
     c.coins(1)
-    c.rollers(3, 0.45, 7)
+    c.flat(6)
+    hop_deck(c)
     c.checkpoint()
     x = c.x
     L.valley(x, 4, 14, 40, 14, material="Sand", name="Hollow")
@@ -950,19 +1046,19 @@ def oasis_gate(L):
     L.switch(x + 24, -4, barrier_x=x + 42, barrier_y=-4)
     L.coin(x + 20, -2.9, count=2, step=(4, 0))
     c.x = x + 2 * run(4, 14) + 40 + 12
-    c.kicker(2.5, 25, run_out=26)
+    c.flat(14)
+    step_up(c)
     c.stairs(3, 3)
     c.checkpoint()
     c.rollers(4, 0.45, 7)
-    c.table(3, 16, up=18, down=18, coins=1)
+    c.table(3, 16, coins=1)
     c.ledge(2, 12)
     c.checkpoint()
     c.hill(8, 18, 12, 16)
-    c.valley(3, 12)
+    c.flat(6)
+    roofed_dip(c, lead=3.5)
     c.coins(2, 4)
     c.rollers(3, 0.45, 7)
-    c.kicker(2, 25, run_out=26)
-    c.table(1.5, 10)
     c.checkpoint()
     c.hill(12, 20, 14, 18)
     c.rollers(4, 0.45, 7)
@@ -971,7 +1067,7 @@ def oasis_gate(L):
     desert(L, -10, c.x + 60, seed=79)
 
 
-@level(23, "Mesa", "A checkpoint tops the mesa.")
+@level(23, "Mesa", "Back flip, jump, then brake.")
 def mesa(L):
     top = deck_height(23)
     L.ground(-20, 480, material="Sand")
@@ -989,17 +1085,17 @@ def mesa(L):
     c.checkpoint()
     c.kicker(3, 30, run_out=26)
     c.coins(1)
-    c.ledge(2, 10)
+    c.speed(12, gap=14)
+    hop_deck(c)
     c.checkpoint()
     c.rollers(3, 0.45, 7)
-    c.hill(4, 16, 8, 16)
-    c.coins(1)
-    c.stairs(3, 3)
+    c.flat(6)
+    roofed_dip(c, lead=3.25)
     L.finish(round(c.x + 10))
     rocks(L, -10, c.x + 60, seed=83, material="Sand")
 
 
-@level(24, "Canyon", "Pits of mines: jump them all.")
+@level(24, "Canyon", "Lean, jump, brake: no slips.")
 def canyon(L):
     L.ground(-20, 1100, material="Rock")
     c = Course(L, 20, material="Rock")
@@ -1007,7 +1103,10 @@ def canyon(L):
     c.pit_jump(2.5, 25, 12, depth=6, mines=6)
     c.rollers(3, 0.45, 7)
     c.checkpoint()
-    c.hill(6, 20, 10, 20)
+    c.flat(6)
+    boost(c)
+    step_up(c)
+    c.flat(12)
     c.pit_jump(3, 30, 14, depth=6, mines=7)
     c.ledge(2, 10)
     c.checkpoint()
@@ -1015,14 +1114,17 @@ def canyon(L):
     c.valley(4, 10)
     c.rollers(4, 0.45, 7)
     c.checkpoint()
-    c.pit_jump(3, 30, 15, depth=6, mines=8)
-    c.hill(10, 22, 12, 20)
+    boost(c)
+    hop_deck(c)
+    c.rollers(2, 0.4, 7)
+    c.hill(10, 18, 12, 20)
     c.stairs(4.5, 3)
     c.checkpoint()
     c.pair(3, 30, 17, land_h=2.5, depth=6, mines=8)
     c.rollers(3, 0.45, 7)
     c.table(2, 12)
-    c.pit_jump(3, 30, 15, depth=6, mines=8)
+    steady(c)
+    roofed_dip(c, lead=3.25)
     c.checkpoint()
     c.hill(8, 20, 12, 20)
     c.pit_jump(2.5, 25, 13, depth=6, mines=6)
@@ -1033,7 +1135,7 @@ def canyon(L):
     L.ball_pit(200, z=9)
 
 
-@level(25, "Sky Bridge", "Cross the bridge flat out.")
+@level(25, "Sky Bridge", "Front flip, lean, brake.")
 def sky_bridge(L):
     c = Course(L, 25)
     c.coins(2, 3)
@@ -1057,6 +1159,8 @@ def sky_bridge(L):
     c.coins(1)
     c.rollers(3, 0.45, 7)
     c.checkpoint()
+    c.flat(6)
+    step_up(c)
     c.table(2, 14)
     c.hill(8, 20, 10, 18)
     c.ledge(2, 10)
@@ -1068,7 +1172,8 @@ def sky_bridge(L):
     c.coins(1)
     c.table(1.5, 10)
     c.checkpoint()
-    c.hill(10, 20, 14, 18)
+    c.flat(6)
+    roofed_dip(c, lead=3.25)
     c.rollers(4, 0.45, 7)
     c.ledge(3, 10)
     c.pit_jump(3, 30, 14, mines=7)
@@ -1077,7 +1182,7 @@ def sky_bridge(L):
     meadow(L, -10, c.x + 60, seed=97)
 
 
-@level(26, "Towers", "A checkpoint tops the tower.")
+@level(26, "Towers", "Lean, jump and brake in turn.")
 def towers(L):
     top = deck_height(26)
     L.ground(-20, 1100)
@@ -1094,7 +1199,9 @@ def towers(L):
     c.rollers(3, 0.3, 7)
     c.checkpoint()
     c.speed(12, gap=20)
-    c.kicker(3, 30, run_out=26)
+    c.flat(10)
+    boost(c)
+    step_up(c)
     c.coins(1)
     c.rollers(3, 0.45, 7)
     c.checkpoint()
@@ -1103,12 +1210,13 @@ def towers(L):
     c.stairs(4.5, 3)
     c.ledge(2, 10)
     c.checkpoint()
-    c.table(2, 12)
+    boost(c)
+    hop_deck(c)
     c.hill(6, 20, 10, 20)
     c.rollers(4, 0.45, 7)
     c.checkpoint()
-    c.kicker(3, 30, run_out=26)
-    c.hill(10, 22, 12, 20)
+    steady(c)
+    roofed_dip(c, lead=3.25)
     c.valley(4, 10, gap=20)
     c.coins(1)
     c.ledge(1.5, 10)
@@ -1120,7 +1228,7 @@ def towers(L):
     meadow(L, -10, c.x + 60, seed=101)
 
 
-@level(27, "Mine Mountain", "Mines ring the coin mountain.")
+@level(27, "Mine Mountain", "Lean, back flip, then jump.")
 def mine_mountain(L):
     L.ground(-20, 520, material="Rock")
     c = Course(L, 15, material="Rock")
@@ -1133,21 +1241,20 @@ def mine_mountain(L):
               material="Rock", name="Mountain", smooth=3)
     L.coin(x + run(hi, 22) + 6, hi + 1.1, count=4, step=(6, 0))
     c.x = x + run(hi, 22) + 36 + run(hi, 20) + 12
-    c.pit_jump(3, 30, 14, mines=7)
+    step_up(c)
     c.coins(1)
     c.checkpoint()
     c.table(2, 10, coins=1)
     c.kicker(3, 30, run_out=26, mines=5)
     c.checkpoint()
-    c.coins(2, 3)
-    c.rollers(3, 0.45, 7)
-    c.pit_jump(2.5, 25, 12, mines=6)
-    c.coins(1)
+    c.coins(3, 3)
+    c.flat(4)
+    hop_deck(c)
     L.finish(round(c.x + 10))
     rocks(L, -10, c.x + 60, seed=103)
 
 
-@level(28, "Summit", "A checkpoint at the summit.")
+@level(28, "Summit", "Flip, lean, jump, brake.")
 def summit(L):
     top = deck_height(28)
     L.ground(-20, 1100, material="Rock")
@@ -1165,19 +1272,25 @@ def summit(L):
     c.kicker(3, 30, run_out=26)
     c.rollers(3, 0.45, 7)
     c.checkpoint()
+    c.flat(6)
+    boost(c)
+    step_up(c)
     c.pair(2.5, 25, 10, land_h=2)
-    c.valley(5, 10)
-    c.hill(12, 22, 12, 20)
+    boost(c)
+    hop_deck(c)
     c.checkpoint()
     c.stairs(4.5, 3)
     c.rollers(4, 0.45, 7)
     c.ledge(2, 10)
     c.checkpoint()
-    c.hill(7, 20, 10, 18)
+    c.flat(6)
+    boost(c)
+    hop_deck(c)
     c.table(2, 12)
     c.rollers(3, 0.4, 7)
     c.checkpoint()
-    c.hill(14, 22, 12, 20)
+    steady(c)
+    roofed_dip(c, lead=3.25)
     c.rollers(4, 0.45, 7)
     L.finish(round(c.x + 10))
     rocks(L, -10, c.x + 60, seed=107)
@@ -1195,8 +1308,11 @@ def grand_finale(L):
     c.switch()
     c.checkpoint()
     c.coins(1)
-    c.hill(10, 20, 12, 18)
-    c.rollers(3, 0.45, 7)
+    c.flat(6)
+    boost(c)
+    step_up(c)
+    boost(c)
+    hop_deck(c)
     c.checkpoint()
     c.kicker(3, 30, run_out=26)
     c.pit_jump(2.5, 25, 12, mines=6)
@@ -1205,16 +1321,19 @@ def grand_finale(L):
     c.coins(1)
     c.valley(4, 10)
     c.checkpoint()
+    c.flat(8)
+    boost(c)
+    hop_deck(c)
     c.rollers(4, 0.45, 7)
-    c.hill(8, 20, 12, 18)
-    c.stairs(4.5, 3)
     c.checkpoint()
-    c.speed(12, gap=20)
-    c.pair(3, 30, 16, land_h=2.5, mines=8)
+    c.flat(6)
+    c.rollers(2, 0.4, 7)
+    c.flat(8)
+    c.rollers(2, 0.4, 7)
     c.ledge(2, 10)
-    c.table(1.5, 10)
     c.checkpoint()
-    c.hill(14, 22, 14, 20)
+    steady(c)
+    roofed_dip(c, lead=3.25)
     c.rollers(4, 0.45, 7)
     c.pit_jump(3, 30, 14, mines=7)
     L.finish(round(c.x + 10))
