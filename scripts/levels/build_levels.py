@@ -1312,7 +1312,9 @@ def grand_finale(L):
     boost(c)
     step_up(c)
     boost(c)
-    hop_deck(c)
+    # The decks stand 3.9 m high here: after this much riding the flight off a
+    # hop varies, and a flight that grazes a 4.1 m face loses the rider seconds.
+    hop_deck(c, top=3.9)
     c.checkpoint()
     c.kicker(3, 30, run_out=26)
     c.pit_jump(2.5, 25, 12, mines=6)
@@ -1323,7 +1325,7 @@ def grand_finale(L):
     c.checkpoint()
     c.flat(8)
     boost(c)
-    hop_deck(c)
+    hop_deck(c, top=3.9)
     c.rollers(4, 0.45, 7)
     c.checkpoint()
     c.flat(6)
