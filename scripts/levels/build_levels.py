@@ -1038,7 +1038,8 @@ def oasis_gate(L):
     c.hill(10, 20, 12, 18)
     c.coins(1)
     c.flat(6)
-    hop_deck(c)
+    # A 3.9 m deck: a hop that grazes a 4.1 m face costs the rider seconds.
+    hop_deck(c, top=3.9)
     c.checkpoint()
     x = c.x
     L.valley(x, 4, 14, 40, 14, material="Sand", name="Hollow")
