@@ -1087,7 +1087,8 @@ def mesa(L):
     c.kicker(3, 30, run_out=26)
     c.coins(1)
     c.speed(12, gap=14)
-    hop_deck(c)
+    # A 3.9 m deck: a hop that grazes a 4.1 m face costs the rider seconds.
+    hop_deck(c, top=3.9)
     c.checkpoint()
     c.rollers(3, 0.45, 7)
     c.flat(6)
