@@ -47,6 +47,7 @@ std::string tenths(float seconds) {
 // ---------------------------------------------------------------- HudCover
 
 bool HudCover::levelHasCoins() const {
+  if (GameController::freeRide()) return false;  // the practice track collects nothing
   const LevelTask* lt = LevelTask::Instant.get();
   const Objective* o = lt ? objectiveOf(lt->LevelNo) : nullptr;
   return o && o->coins > 0;
