@@ -385,8 +385,11 @@ def mirror_yard(L):
     L.coin(112, 1.1, count=3, step=(3, 0))
     L.checkpoint(125)
     deck = 2.5
+    # The climb's foot and crest are rounded over 3 m: off a sharper crest the
+    # bike at full throttle takes to the air and comes down on its back wheel
+    # anywhere from level to looped over, which a few millimetres decide.
     L.profile([(135, 0), (135 + run(deck, 20), deck), (180, deck), (180, 0)], material="Metal", name="Tower",
-              smooth=1.5, comment="A ramp tower: up to a deck with the kicker at its end and a sheer drop behind.")
+              smooth=3, comment="A ramp tower: up to a deck with the kicker at its end and a sheer drop behind.")
     L.kicker(180 - 15.388, 5, 36, base=deck)
     L.mirror(190, length=40)
     L.checkpoint(245)
