@@ -682,7 +682,10 @@ def ridge_run(L):
     L.checkpoint(390)
     gated_kicker(L, 405)
     L.coin(440, 1.1)
-    L.hill(470, 6, 18, 10, 18, material="Rock", name="Tooth")
+    # Climbed at 15 degrees: up a steeper face at full throttle the bike
+    # wheelies, and whether its front comes down at the crest or it loops
+    # over backwards is decided by a few millimetres of its approach.
+    L.hill(470, 6, 15, 10, 18, material="Rock", name="Tooth")
     L.checkpoint(525)
     L.bumps(535, 5, 0.5, 12, material="Rock")
     L.profile([(600, 0), (625, 9), (640, 12), (665, 5), (685, 8), (710, 0)], material="Rock", name="Ridge", smooth=2.5,
