@@ -1711,11 +1711,13 @@ def check_hand_made(index=0):
 
 
 def medal_times(t, limit=0):
-    """Gold, silver and bronze times from the winning run's time t: 3 % under
-    it, 15 % and 45 % over, on half seconds (gold down, the others up). On a
-    timed level (limit seconds) no medal lies past the time limit: bronze is
-    at most half a second under it and silver under bronze."""
-    gold, silver, bronze = math.floor(t * 0.97 * 2) / 2, math.ceil(t * 1.15 * 2) / 2, math.ceil(t * 1.45 * 2) / 2
+    """Gold, silver and bronze times from the winning run's time t, on half
+    seconds up: gold 2 % over it (the whole level ridden as cleanly as the
+    winning run: no hesitation, no wasted braking), silver 15 % and bronze
+    45 % over (a finish with some slack). On a timed level (limit seconds) no
+    medal lies past the time limit: bronze is at most half a second under it
+    and silver under bronze."""
+    gold, silver, bronze = math.ceil(t * 1.02 * 2) / 2, math.ceil(t * 1.15 * 2) / 2, math.ceil(t * 1.45 * 2) / 2
     if limit:
         bronze = min(bronze, limit - 0.5)
         silver = min(silver, bronze - 0.5)
