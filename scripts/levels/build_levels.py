@@ -385,8 +385,11 @@ def mirror_yard(L):
     L.coin(112, 1.1, count=3, step=(3, 0))
     L.checkpoint(125)
     deck = 2.5
+    # The climb's foot and crest are rounded over 3 m: off a sharper crest the
+    # bike at full throttle takes to the air and comes down on its back wheel
+    # anywhere from level to looped over, which a few millimetres decide.
     L.profile([(135, 0), (135 + run(deck, 20), deck), (180, deck), (180, 0)], material="Metal", name="Tower",
-              smooth=1.5, comment="A ramp tower: up to a deck with the kicker at its end and a sheer drop behind.")
+              smooth=3, comment="A ramp tower: up to a deck with the kicker at its end and a sheer drop behind.")
     L.kicker(180 - 15.388, 5, 36, base=deck)
     L.mirror(190, length=40)
     L.checkpoint(245)
@@ -679,7 +682,10 @@ def ridge_run(L):
     L.checkpoint(390)
     gated_kicker(L, 405)
     L.coin(440, 1.1)
-    L.hill(470, 6, 18, 10, 18, material="Rock", name="Tooth")
+    # Climbed at 15 degrees: up a steeper face at full throttle the bike
+    # wheelies, and whether its front comes down at the crest or it loops
+    # over backwards is decided by a few millimetres of its approach.
+    L.hill(470, 6, 15, 10, 18, material="Rock", name="Tooth")
     L.checkpoint(525)
     L.bumps(535, 5, 0.5, 12, material="Rock")
     L.profile([(600, 0), (625, 9), (640, 12), (665, 5), (685, 8), (710, 0)], material="Rock", name="Ridge", smooth=2.5,
