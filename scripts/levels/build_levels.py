@@ -537,11 +537,12 @@ def twin_dunes(L):
     L.chain(138)
     L.bumps(155, 2, 0.4, 8, material="Sand", name="Ripples")
     L.checkpoint(185)
-    low = 0.8
-    L.profile([(195, 0), (195 + run(low, 12), low), (235, low), (235, 0)], material="Sand", name="Dune", smooth=1.5,
-              comment="The low dune: the back-flip kicker at the end of its top.")
-    L.kicker(235 - 11.196, 3, 30, base=low)
-    L.landing(252, 3.8, 28, deck=6, material="Sand", name="Landing")
+    # The back-flip kicker stands on the flat and lands on the flat: low and
+    # not too steep, so the lean is held nearly until the landing and a hold
+    # a fifth of a second longer or shorter still lands the flip.
+    L.chain(196)
+    L.kicker(215, 2, 28, material="Sand")
+    L.chain(258)
     L.bumps(275, 3, 0.5, 10, material="Sand", name="Ripples")
     L.checkpoint(315)
     L.hill(325, 8, 16, 20, 16, material="Sand", name="Dune")
