@@ -200,10 +200,14 @@ void Object::updateWorld() const {
     world_ = parent_->world_ * m;
     worldRotation_ = parent_->worldRotation_ * localRotation_;
     worldScale_ = scale(parent_->worldScale_, localScale_);
+    worldPosition_ = parent_->world_.transformPoint(localPosition_);
+    worldVersion_ = std::max(parent_->worldVersion_, version_);
   } else {
     world_ = m;
     worldRotation_ = localRotation_;
     worldScale_ = localScale_;
+    worldPosition_ = localPosition_;
+    worldVersion_ = version_;
   }
   worldDirty_ = false;
 }
@@ -225,8 +229,13 @@ Mat4 Object::drawnOffsetAt(int depth) const {
 }
 
 uint64_t Object::placementVersion() const {
+  // A clean object's cache holds the highest version of its chain; up from a
+  // dirty one the walk stops at the first clean ancestor.
   uint64_t v = 0;
-  for (const Object* o = this; o; o = o->parent_) v = std::max(v, o->version_);
+  for (const Object* o = this; o; o = o->parent_) {
+    if (!o->worldDirty_) return std::max(v, o->worldVersion_);
+    v = std::max(v, o->version_);
+  }
   return v;
 }
 
@@ -249,6 +258,7 @@ Mat4 Object::localToWorld() const {
 }
 
 Vec3 Object::position() const {
+  if (!worldDirty_) return worldPosition_;
   return parent_ ? parent_->transformPoint(localPosition_) : localPosition_;
 }
 

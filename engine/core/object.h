@@ -426,6 +426,11 @@ class Object : public Lifetime {
   mutable Mat4 world_;
   mutable Quat worldRotation_;
   mutable Vec3 worldScale_;
+  // The world position as position() works it out (the parent's world
+  // placement applied to the local position), and the highest version_ of
+  // this object and its ancestors: both valid while the world is clean.
+  mutable Vec3 worldPosition_;
+  mutable uint64_t worldVersion_ = 0;
   std::vector<std::unique_ptr<Component>> components_;
 };
 
