@@ -20,6 +20,7 @@
 #include <string_view>
 #include <type_traits>
 #include <typeindex>
+#include <typeinfo>
 #include <vector>
 
 #include "engine/core/math.h"
@@ -336,7 +337,7 @@ class Object : public Lifetime {
   template <class T>
   T* get() const {
     for (auto& c : components_)
-      if (auto* t = dynamic_cast<T*>(c.get()); t && !c->destroyPending_) return t;
+      if (auto* t = as<T>(c.get()); t && !c->destroyPending_) return t;
     return nullptr;
   }
   // Calls fn(T*) for each of its components of type T, as getAll lists
@@ -344,14 +345,22 @@ class Object : public Lifetime {
   template <class T, class Fn>
   void forEach(Fn fn) const {
     for (auto& c : components_)
-      if (auto* t = dynamic_cast<T*>(c.get()); t && !c->destroyPending_) fn(t);
+      if (auto* t = as<T>(c.get()); t && !c->destroyPending_) fn(t);
   }
   template <class T>
   std::vector<T*> getAll() const {
     std::vector<T*> out;
     for (auto& c : components_)
-      if (auto* t = dynamic_cast<T*>(c.get()); t && !c->destroyPending_) out.push_back(t);
+      if (auto* t = as<T>(c.get()); t && !c->destroyPending_) out.push_back(t);
     return out;
+  }
+  // c as a T, or nullptr: a component of exactly type T is known by its
+  // type's identity alone, before the slower search of dynamic_cast.
+  template <class T>
+  static T* as(Component* c) {
+    if constexpr (std::is_base_of_v<Component, T>)
+      if (c && &typeid(*c) == &typeid(T)) return static_cast<T*>(c);
+    return dynamic_cast<T*>(c);
   }
   // Depth-first, this object first.
   template <class T>
