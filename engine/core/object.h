@@ -14,6 +14,7 @@
 //   object or component reads as absent from then on.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -220,6 +221,38 @@ constexpr uint8_t hookMaskOf() {
   return m;
 }
 
+// Which concrete component types are of a type T, as found once by
+// dynamic_cast: a few slots, each written once from empty, so threads may
+// look things up while another fills a slot. When they are full, the types
+// not in them are asked again each time.
+struct TypeMemo {
+  enum Answer { Unknown, Is, IsNot };
+  static constexpr int kSlots = 16;
+  std::atomic<uintptr_t> slots[kSlots] = {};  // the type_info's address | 1 when it is one
+  Answer find(const std::type_info* type) const {
+    const auto key = reinterpret_cast<uintptr_t>(type);
+    for (const auto& slot : slots) {
+      const uintptr_t v = slot.load(std::memory_order_acquire);
+      if (v == 0) return Unknown;
+      if ((v & ~uintptr_t{1}) == key) return (v & 1) ? Is : IsNot;
+    }
+    return Unknown;
+  }
+  void remember(const std::type_info* type, bool is) {
+    const uintptr_t v = reinterpret_cast<uintptr_t>(type) | (is ? 1 : 0);
+    for (auto& slot : slots) {
+      uintptr_t empty = 0;
+      if (slot.compare_exchange_strong(empty, v, std::memory_order_acq_rel)) return;
+      if ((empty & ~uintptr_t{1}) == reinterpret_cast<uintptr_t>(type)) return;  // filled meanwhile
+    }
+  }
+};
+template <class T>
+TypeMemo& typeMemo() {
+  static TypeMemo memo;
+  return memo;
+}
+
 class Object : public Lifetime {
  public:
   explicit Object(std::string name = "Object");
@@ -354,12 +387,27 @@ class Object : public Lifetime {
       if (auto* t = as<T>(c.get()); t && !c->destroyPending_) out.push_back(t);
     return out;
   }
-  // c as a T, or nullptr: a component of exactly type T is known by its
-  // type's identity alone, before the slower search of dynamic_cast.
+  // c as a T, or nullptr. Looking up components by type runs every frame
+  // (a ragdoll's bodies, a wheel's collider), so the answer for each
+  // concrete type met is kept: dynamic_cast's search runs once per type.
   template <class T>
   static T* as(Component* c) {
-    if constexpr (std::is_base_of_v<Component, T>)
-      if (c && &typeid(*c) == &typeid(T)) return static_cast<T*>(c);
+    if constexpr (std::is_base_of_v<Component, T>) {
+      if (!c) return nullptr;
+      const std::type_info* type = &typeid(*c);
+      if (type == &typeid(T)) return static_cast<T*>(c);
+      switch (typeMemo<T>().find(type)) {
+        case TypeMemo::Is:
+          return static_cast<T*>(c);
+        case TypeMemo::IsNot:
+          return nullptr;
+        case TypeMemo::Unknown:
+          break;
+      }
+      T* t = dynamic_cast<T*>(c);
+      typeMemo<T>().remember(type, t != nullptr);
+      return t;
+    }
     return dynamic_cast<T*>(c);
   }
   // Depth-first, this object first.
