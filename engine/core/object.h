@@ -299,13 +299,19 @@ class Object : public Lifetime {
   Vec3 localEulerAngles() const { return localRotation_.eulerAngles(); }
   void setLocalEulerAngles(Vec3 e) { setLocalRotation(Quat::euler(e)); }
 
-  Vec3 position() const;
+  Vec3 position() const { return worldDirty_ ? dirtyPosition() : worldPosition_; }
   void setPosition(Vec3 p);
-  Quat rotation() const;
+  Quat rotation() const {
+    if (worldDirty_) updateWorld();
+    return worldRotation_;
+  }
   void setRotation(Quat q);
   Vec3 eulerAngles() const { return rotation().eulerAngles(); }
   void setEulerAngles(Vec3 e) { setRotation(Quat::euler(e)); }
-  Vec3 lossyScale() const;
+  Vec3 lossyScale() const {
+    if (worldDirty_) updateWorld();
+    return worldScale_;
+  }
   void setPositionAndRotation(Vec3 p, Quat q);
 
   Vec3 forward() const { return rotation() * Vec3::forward(); }
@@ -314,7 +320,10 @@ class Object : public Lifetime {
 
   // The world placement is cached and computed again after this object's or
   // an ancestor's placement changed.
-  Mat4 localToWorld() const;
+  Mat4 localToWorld() const {
+    if (worldDirty_) updateWorld();
+    return world_;
+  }
   Mat4 worldToLocal() const { return localToWorld().inverse(); }
   Vec3 transformPoint(Vec3 p) const { return localToWorld().transformPoint(p); }
   Vec3 inverseTransformPoint(Vec3 p) const;
@@ -327,7 +336,7 @@ class Object : public Lifetime {
   void lookAt(Vec3 target, Vec3 up = Vec3::up());
   // Grows whenever this object's or an ancestor's placement changes (physics
   // uses it to notice placements the game wrote).
-  uint64_t placementVersion() const;
+  uint64_t placementVersion() const { return worldDirty_ ? dirtyPlacementVersion() : worldVersion_; }
 
   // --- placement watching ---
   // A platform module that must hear of every change of some objects' world
@@ -455,6 +464,9 @@ class Object : public Lifetime {
   void addWatchedBelow(int delta);
   Mat4 drawnOffsetAt(int depth) const;
   void updateWorld() const;
+  // position() and placementVersion() of an object whose world is not cached.
+  Vec3 dirtyPosition() const;
+  uint64_t dirtyPlacementVersion() const;
   // Works out activeInHierarchy again below a change of the own flag or the
   // parent, telling the engine about the components whose activity changed.
   void refreshActive();
@@ -490,5 +502,9 @@ class Object : public Lifetime {
   mutable uint64_t worldVersion_ = 0;
   std::vector<std::unique_ptr<Component>> components_;
 };
+
+inline bool Component::isActiveAndEnabled() const {
+  return enabled_ && !destroyPending_ && object_ && object_->activeInHierarchy_;
+}
 
 }  // namespace rf
