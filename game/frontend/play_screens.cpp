@@ -56,9 +56,15 @@ bool HudCover::levelHasCoins() const {
 void HudCover::lateUpdate() {
   bool covered = false;
   for (Object* c : covers) covered = covered || (c && c->activeInHierarchy());
-  drawn(timer, !covered && timerText && !timerText->text().empty());
+  // Their graphics are switched only when what is wanted changes: nothing
+  // else switches them, and a riding frame then walks none of them.
+  const bool timerOn = !covered && timerText && !timerText->text().empty();
+  if (timerDrawn_ != int(timerOn)) drawn(timer, timerOn);
+  timerDrawn_ = timerOn;
   const bool coins = !covered && levelHasCoins();
-  for (Object* o : levelCoins) drawn(o, coins);
+  if (coinsDrawn_ != int(coins))
+    for (Object* o : levelCoins) drawn(o, coins);
+  coinsDrawn_ = coins;
 }
 
 // ---------------------------------------------------------------- PauseCover
