@@ -139,23 +139,6 @@ Mat4 Mat4::operator*(const Mat4& o) const {
   return r;
 }
 
-Vec4 Mat4::operator*(Vec4 v) const {
-  return {at(0, 0) * v.x + at(0, 1) * v.y + at(0, 2) * v.z + at(0, 3) * v.w,
-          at(1, 0) * v.x + at(1, 1) * v.y + at(1, 2) * v.z + at(1, 3) * v.w,
-          at(2, 0) * v.x + at(2, 1) * v.y + at(2, 2) * v.z + at(2, 3) * v.w,
-          at(3, 0) * v.x + at(3, 1) * v.y + at(3, 2) * v.z + at(3, 3) * v.w};
-}
-
-Vec3 Mat4::transformPoint(Vec3 p) const {
-  Vec4 r = *this * Vec4{p.x, p.y, p.z, 1};
-  return {r.x, r.y, r.z};
-}
-
-Vec3 Mat4::transformDirection(Vec3 d) const {
-  Vec4 r = *this * Vec4{d.x, d.y, d.z, 0};
-  return {r.x, r.y, r.z};
-}
-
 Mat4 Mat4::inverse() const {
   // Cofactor expansion (general 4x4).
   const float* a = m;

@@ -165,6 +165,22 @@ struct Mat4 {
   float at(int row, int col) const { return m[col * 4 + row]; }
 };
 
+// Inline: placements read them many times a frame.
+inline Vec4 Mat4::operator*(Vec4 v) const {
+  return {at(0, 0) * v.x + at(0, 1) * v.y + at(0, 2) * v.z + at(0, 3) * v.w,
+          at(1, 0) * v.x + at(1, 1) * v.y + at(1, 2) * v.z + at(1, 3) * v.w,
+          at(2, 0) * v.x + at(2, 1) * v.y + at(2, 2) * v.z + at(2, 3) * v.w,
+          at(3, 0) * v.x + at(3, 1) * v.y + at(3, 2) * v.z + at(3, 3) * v.w};
+}
+inline Vec3 Mat4::transformPoint(Vec3 p) const {
+  Vec4 r = *this * Vec4{p.x, p.y, p.z, 1};
+  return {r.x, r.y, r.z};
+}
+inline Vec3 Mat4::transformDirection(Vec3 d) const {
+  Vec4 r = *this * Vec4{d.x, d.y, d.z, 0};
+  return {r.x, r.y, r.z};
+}
+
 inline float clampf(float v, float lo, float hi) {
   return v < lo ? lo : (v > hi ? hi : v);
 }

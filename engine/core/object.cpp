@@ -25,10 +25,6 @@ void Component::setEnabled(bool on) {
   e.componentEnabledChanged(this);
 }
 
-bool Component::isActiveAndEnabled() const {
-  return enabled_ && !destroyPending_ && object_ && object_->activeInHierarchy_;
-}
-
 const std::string& Component::typeName() const {
   static const std::string none;
   const ComponentType* t = Registry::of(*this);
@@ -200,10 +196,14 @@ void Object::updateWorld() const {
     world_ = parent_->world_ * m;
     worldRotation_ = parent_->worldRotation_ * localRotation_;
     worldScale_ = scale(parent_->worldScale_, localScale_);
+    worldPosition_ = parent_->world_.transformPoint(localPosition_);
+    worldVersion_ = std::max(parent_->worldVersion_, version_);
   } else {
     world_ = m;
     worldRotation_ = localRotation_;
     worldScale_ = localScale_;
+    worldPosition_ = localPosition_;
+    worldVersion_ = version_;
   }
   worldDirty_ = false;
 }
@@ -224,9 +224,14 @@ Mat4 Object::drawnOffsetAt(int depth) const {
   return Mat4::identity();
 }
 
-uint64_t Object::placementVersion() const {
+uint64_t Object::dirtyPlacementVersion() const {
+  // Up from a dirty object the walk stops at the first clean ancestor, whose
+  // cache holds the highest version of its own chain.
   uint64_t v = 0;
-  for (const Object* o = this; o; o = o->parent_) v = std::max(v, o->version_);
+  for (const Object* o = this; o; o = o->parent_) {
+    if (!o->worldDirty_) return std::max(v, o->worldVersion_);
+    v = std::max(v, o->version_);
+  }
   return v;
 }
 
@@ -243,23 +248,13 @@ void Object::setLocalScale(Vec3 s) {
   markDirty();
 }
 
-Mat4 Object::localToWorld() const {
-  if (worldDirty_) updateWorld();
-  return world_;
-}
-
-Vec3 Object::position() const {
+Vec3 Object::dirtyPosition() const {
   return parent_ ? parent_->transformPoint(localPosition_) : localPosition_;
 }
 
 void Object::setPosition(Vec3 p) {
   localPosition_ = parent_ ? parent_->inverseTransformPoint(p) : p;
   markDirty();
-}
-
-Quat Object::rotation() const {
-  if (worldDirty_) updateWorld();
-  return worldRotation_;
 }
 
 void Object::setRotation(Quat q) {
@@ -270,11 +265,6 @@ void Object::setRotation(Quat q) {
 void Object::setPositionAndRotation(Vec3 p, Quat q) {
   setPosition(p);
   setRotation(q);
-}
-
-Vec3 Object::lossyScale() const {
-  if (worldDirty_) updateWorld();
-  return worldScale_;
 }
 
 Vec3 Object::inverseTransformPoint(Vec3 p) const {

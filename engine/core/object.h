@@ -14,12 +14,14 @@
 //   object or component reads as absent from then on.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <type_traits>
 #include <typeindex>
+#include <typeinfo>
 #include <vector>
 
 #include "engine/core/math.h"
@@ -219,6 +221,38 @@ constexpr uint8_t hookMaskOf() {
   return m;
 }
 
+// Which concrete component types are of a type T, as found once by
+// dynamic_cast: a few slots, each written once from empty, so threads may
+// look things up while another fills a slot. When they are full, the types
+// not in them are asked again each time.
+struct TypeMemo {
+  enum Answer { Unknown, Is, IsNot };
+  static constexpr int kSlots = 16;
+  std::atomic<uintptr_t> slots[kSlots] = {};  // the type_info's address | 1 when it is one
+  Answer find(const std::type_info* type) const {
+    const auto key = reinterpret_cast<uintptr_t>(type);
+    for (const auto& slot : slots) {
+      const uintptr_t v = slot.load(std::memory_order_acquire);
+      if (v == 0) return Unknown;
+      if ((v & ~uintptr_t{1}) == key) return (v & 1) ? Is : IsNot;
+    }
+    return Unknown;
+  }
+  void remember(const std::type_info* type, bool is) {
+    const uintptr_t v = reinterpret_cast<uintptr_t>(type) | (is ? 1 : 0);
+    for (auto& slot : slots) {
+      uintptr_t empty = 0;
+      if (slot.compare_exchange_strong(empty, v, std::memory_order_acq_rel)) return;
+      if ((empty & ~uintptr_t{1}) == reinterpret_cast<uintptr_t>(type)) return;  // filled meanwhile
+    }
+  }
+};
+template <class T>
+TypeMemo& typeMemo() {
+  static TypeMemo memo;
+  return memo;
+}
+
 class Object : public Lifetime {
  public:
   explicit Object(std::string name = "Object");
@@ -265,13 +299,19 @@ class Object : public Lifetime {
   Vec3 localEulerAngles() const { return localRotation_.eulerAngles(); }
   void setLocalEulerAngles(Vec3 e) { setLocalRotation(Quat::euler(e)); }
 
-  Vec3 position() const;
+  Vec3 position() const { return worldDirty_ ? dirtyPosition() : worldPosition_; }
   void setPosition(Vec3 p);
-  Quat rotation() const;
+  Quat rotation() const {
+    if (worldDirty_) updateWorld();
+    return worldRotation_;
+  }
   void setRotation(Quat q);
   Vec3 eulerAngles() const { return rotation().eulerAngles(); }
   void setEulerAngles(Vec3 e) { setRotation(Quat::euler(e)); }
-  Vec3 lossyScale() const;
+  Vec3 lossyScale() const {
+    if (worldDirty_) updateWorld();
+    return worldScale_;
+  }
   void setPositionAndRotation(Vec3 p, Quat q);
 
   Vec3 forward() const { return rotation() * Vec3::forward(); }
@@ -280,7 +320,10 @@ class Object : public Lifetime {
 
   // The world placement is cached and computed again after this object's or
   // an ancestor's placement changed.
-  Mat4 localToWorld() const;
+  Mat4 localToWorld() const {
+    if (worldDirty_) updateWorld();
+    return world_;
+  }
   Mat4 worldToLocal() const { return localToWorld().inverse(); }
   Vec3 transformPoint(Vec3 p) const { return localToWorld().transformPoint(p); }
   Vec3 inverseTransformPoint(Vec3 p) const;
@@ -293,7 +336,7 @@ class Object : public Lifetime {
   void lookAt(Vec3 target, Vec3 up = Vec3::up());
   // Grows whenever this object's or an ancestor's placement changes (physics
   // uses it to notice placements the game wrote).
-  uint64_t placementVersion() const;
+  uint64_t placementVersion() const { return worldDirty_ ? dirtyPlacementVersion() : worldVersion_; }
 
   // --- placement watching ---
   // A platform module that must hear of every change of some objects' world
@@ -336,7 +379,7 @@ class Object : public Lifetime {
   template <class T>
   T* get() const {
     for (auto& c : components_)
-      if (auto* t = dynamic_cast<T*>(c.get()); t && !c->destroyPending_) return t;
+      if (auto* t = as<T>(c.get()); t && !c->destroyPending_) return t;
     return nullptr;
   }
   // Calls fn(T*) for each of its components of type T, as getAll lists
@@ -344,14 +387,37 @@ class Object : public Lifetime {
   template <class T, class Fn>
   void forEach(Fn fn) const {
     for (auto& c : components_)
-      if (auto* t = dynamic_cast<T*>(c.get()); t && !c->destroyPending_) fn(t);
+      if (auto* t = as<T>(c.get()); t && !c->destroyPending_) fn(t);
   }
   template <class T>
   std::vector<T*> getAll() const {
     std::vector<T*> out;
     for (auto& c : components_)
-      if (auto* t = dynamic_cast<T*>(c.get()); t && !c->destroyPending_) out.push_back(t);
+      if (auto* t = as<T>(c.get()); t && !c->destroyPending_) out.push_back(t);
     return out;
+  }
+  // c as a T, or nullptr. Looking up components by type runs every frame
+  // (a ragdoll's bodies, a wheel's collider), so the answer for each
+  // concrete type met is kept: dynamic_cast's search runs once per type.
+  template <class T>
+  static T* as(Component* c) {
+    if constexpr (std::is_base_of_v<Component, T>) {
+      if (!c) return nullptr;
+      const std::type_info* type = &typeid(*c);
+      if (type == &typeid(T)) return static_cast<T*>(c);
+      switch (typeMemo<T>().find(type)) {
+        case TypeMemo::Is:
+          return static_cast<T*>(c);
+        case TypeMemo::IsNot:
+          return nullptr;
+        case TypeMemo::Unknown:
+          break;
+      }
+      T* t = dynamic_cast<T*>(c);
+      typeMemo<T>().remember(type, t != nullptr);
+      return t;
+    }
+    return dynamic_cast<T*>(c);
   }
   // Depth-first, this object first.
   template <class T>
@@ -398,6 +464,9 @@ class Object : public Lifetime {
   void addWatchedBelow(int delta);
   Mat4 drawnOffsetAt(int depth) const;
   void updateWorld() const;
+  // position() and placementVersion() of an object whose world is not cached.
+  Vec3 dirtyPosition() const;
+  uint64_t dirtyPlacementVersion() const;
   // Works out activeInHierarchy again below a change of the own flag or the
   // parent, telling the engine about the components whose activity changed.
   void refreshActive();
@@ -426,7 +495,16 @@ class Object : public Lifetime {
   mutable Mat4 world_;
   mutable Quat worldRotation_;
   mutable Vec3 worldScale_;
+  // The world position as position() works it out (the parent's world
+  // placement applied to the local position), and the highest version_ of
+  // this object and its ancestors: both valid while the world is clean.
+  mutable Vec3 worldPosition_;
+  mutable uint64_t worldVersion_ = 0;
   std::vector<std::unique_ptr<Component>> components_;
 };
+
+inline bool Component::isActiveAndEnabled() const {
+  return enabled_ && !destroyPending_ && object_ && object_->activeInHierarchy_;
+}
 
 }  // namespace rf

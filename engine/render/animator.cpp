@@ -116,9 +116,11 @@ void Animator::step(float dt) {
     }
   }
 
-  // Poses that stand still and no clip: the parts already stand where the
-  // weights put them.
-  bool steady = written_ && tracks.empty() && writtenWeights_.size() == poses.size();
+  // Poses that stand still and no clip, or a clip that did not move (held
+  // at its last key, or no time passed): the parts already stand where the
+  // weights and the clip put them.
+  bool steady =
+      written_ && (tracks.empty() || clipTime_ == writtenClipTime_) && writtenWeights_.size() == poses.size();
   for (size_t i = 0; steady && i < poses.size(); ++i) steady = writtenWeights_[i] == poses[i].weight;
   for (auto& [path, pt] : parts_) {
     if (steady) break;
@@ -163,6 +165,7 @@ void Animator::step(float dt) {
   if (!steady) {
     writtenWeights_.resize(poses.size());
     for (size_t i = 0; i < poses.size(); ++i) writtenWeights_[i] = poses[i].weight;
+    writtenClipTime_ = clipTime_;
     written_ = true;
   }
 

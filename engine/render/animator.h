@@ -96,10 +96,12 @@ class Animator : public Component {
   std::vector<std::pair<std::string, bool>> params_;
   std::vector<std::pair<std::string, Part>> parts_;
   float clipTime_ = 0;
-  // The poses' and tracks' shape the parts were bound for; the weights the
-  // parts were last written with (a steady pose writes nothing again).
+  // The poses' and tracks' shape the parts were bound for; the weights and
+  // the clip time the parts were last written with (a steady pose or a held
+  // clip writes nothing again).
   size_t boundShape_ = SIZE_MAX;
   std::vector<float> writtenWeights_;
+  float writtenClipTime_ = 0;
   bool written_ = false;
 };
 

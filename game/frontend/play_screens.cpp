@@ -47,6 +47,7 @@ std::string tenths(float seconds) {
 // ---------------------------------------------------------------- HudCover
 
 bool HudCover::levelHasCoins() const {
+  if (GameController::freeRide()) return false;  // the practice track collects nothing
   const LevelTask* lt = LevelTask::Instant.get();
   const Objective* o = lt ? objectiveOf(lt->LevelNo) : nullptr;
   return o && o->coins > 0;
@@ -55,9 +56,15 @@ bool HudCover::levelHasCoins() const {
 void HudCover::lateUpdate() {
   bool covered = false;
   for (Object* c : covers) covered = covered || (c && c->activeInHierarchy());
-  drawn(timer, !covered && timerText && !timerText->text().empty());
+  // Their graphics are switched only when what is wanted changes: nothing
+  // else switches them, and a riding frame then walks none of them.
+  const bool timerOn = !covered && timerText && !timerText->text().empty();
+  if (timerDrawn_ != int(timerOn)) drawn(timer, timerOn);
+  timerDrawn_ = timerOn;
   const bool coins = !covered && levelHasCoins();
-  for (Object* o : levelCoins) drawn(o, coins);
+  if (coinsDrawn_ != int(coins))
+    for (Object* o : levelCoins) drawn(o, coins);
+  coinsDrawn_ = coins;
 }
 
 // ---------------------------------------------------------------- PauseCover

@@ -32,6 +32,7 @@ class HudCover : public Component {
 
  private:
   bool levelHasCoins() const;
+  int timerDrawn_ = -1, coinsDrawn_ = -1;  // as last switched: 0, 1; -1 not yet
 };
 
 // On the pause panel: while it is open, the panels it opens over (the

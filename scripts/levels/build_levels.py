@@ -385,8 +385,11 @@ def mirror_yard(L):
     L.coin(112, 1.1, count=3, step=(3, 0))
     L.checkpoint(125)
     deck = 2.5
+    # The climb's foot and crest are rounded over 3 m: off a sharper crest the
+    # bike at full throttle takes to the air and comes down on its back wheel
+    # anywhere from level to looped over, which a few millimetres decide.
     L.profile([(135, 0), (135 + run(deck, 20), deck), (180, deck), (180, 0)], material="Metal", name="Tower",
-              smooth=1.5, comment="A ramp tower: up to a deck with the kicker at its end and a sheer drop behind.")
+              smooth=3, comment="A ramp tower: up to a deck with the kicker at its end and a sheer drop behind.")
     L.kicker(180 - 15.388, 5, 36, base=deck)
     L.mirror(190, length=40)
     L.checkpoint(245)
@@ -534,11 +537,12 @@ def twin_dunes(L):
     L.chain(138)
     L.bumps(155, 2, 0.4, 8, material="Sand", name="Ripples")
     L.checkpoint(185)
-    low = 0.8
-    L.profile([(195, 0), (195 + run(low, 12), low), (235, low), (235, 0)], material="Sand", name="Dune", smooth=1.5,
-              comment="The low dune: the back-flip kicker at the end of its top.")
-    L.kicker(235 - 11.196, 3, 30, base=low)
-    L.landing(252, 3.8, 28, deck=6, material="Sand", name="Landing")
+    # The back-flip kicker stands on the flat and lands on the flat: low and
+    # not too steep, so the lean is held nearly until the landing and a hold
+    # a fifth of a second longer or shorter still lands the flip.
+    L.chain(196)
+    L.kicker(215, 2, 28, material="Sand")
+    L.chain(258)
     L.bumps(275, 3, 0.5, 10, material="Sand", name="Ripples")
     L.checkpoint(315)
     L.hill(325, 8, 16, 20, 16, material="Sand", name="Dune")
@@ -679,7 +683,10 @@ def ridge_run(L):
     L.checkpoint(390)
     gated_kicker(L, 405)
     L.coin(440, 1.1)
-    L.hill(470, 6, 18, 10, 18, material="Rock", name="Tooth")
+    # Climbed at 15 degrees: up a steeper face at full throttle the bike
+    # wheelies, and whether its front comes down at the crest or it loops
+    # over backwards is decided by a few millimetres of its approach.
+    L.hill(470, 6, 15, 10, 18, material="Rock", name="Tooth")
     L.checkpoint(525)
     L.bumps(535, 5, 0.5, 12, material="Rock")
     L.profile([(600, 0), (625, 9), (640, 12), (665, 5), (685, 8), (710, 0)], material="Rock", name="Ridge", smooth=2.5,
@@ -1709,11 +1716,13 @@ def check_hand_made(index=0):
 
 
 def medal_times(t, limit=0):
-    """Gold, silver and bronze times from the winning run's time t: 3 % under
-    it, 15 % and 45 % over, on half seconds (gold down, the others up). On a
-    timed level (limit seconds) no medal lies past the time limit: bronze is
-    at most half a second under it and silver under bronze."""
-    gold, silver, bronze = math.floor(t * 0.97 * 2) / 2, math.ceil(t * 1.15 * 2) / 2, math.ceil(t * 1.45 * 2) / 2
+    """Gold, silver and bronze times from the winning run's time t, on half
+    seconds up: gold 2 % over it (the whole level ridden as cleanly as the
+    winning run: no hesitation, no wasted braking), silver 15 % and bronze
+    45 % over (a finish with some slack). On a timed level (limit seconds) no
+    medal lies past the time limit: bronze is at most half a second under it
+    and silver under bronze."""
+    gold, silver, bronze = math.ceil(t * 1.02 * 2) / 2, math.ceil(t * 1.15 * 2) / 2, math.ceil(t * 1.45 * 2) / 2
     if limit:
         bronze = min(bronze, limit - 0.5)
         silver = min(silver, bronze - 0.5)

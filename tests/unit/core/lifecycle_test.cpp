@@ -184,5 +184,85 @@ TEST_F(EngineTest, CachedWorldPlacementFollowsEveryAncestorsMove) {
   }
 }
 
+// The version physics compares and the world position, read with the caches
+// filled and without: every ancestor's move shows in both, a move elsewhere
+// in neither, and the cached position is bit for bit the composed one.
+TEST_F(EngineTest, CachedPositionAndVersionFollowEveryAncestorsMove) {
+  struct Move {
+    const char* name;
+    void (*apply)(Object* root, Object* mid, Object* other);
+  };
+  const Move moves[] = {
+      {"root position",
+       [](Object* r, Object*, Object*) {
+         r->setPosition({3, -2, 1});
+       }},
+      {"root rotation",
+       [](Object* r, Object*, Object*) {
+         r->setLocalEulerAngles({10, 20, 30});
+       }},
+      {"middle scale",
+       [](Object*, Object* m, Object*) {
+         m->setLocalScale({2, 1, 2});
+       }},
+      {"middle to another parent", [](Object*, Object* m, Object* o) { m->setParent(o, false); }},
+  };
+  for (const Move& mv : moves) {
+    SCOPED_TRACE(mv.name);
+    Engine& e = Engine::get();
+    e.reset();
+    Object* root = e.create("Root");
+    root->setLocalPosition({10, 0, 0});
+    Object* mid = e.create("Mid", root);
+    mid->setLocalEulerAngles({0, 0, 90});
+    Object* leaf = e.create("Leaf", mid);
+    leaf->setLocalPosition({1, 2, 3});
+    Object* other = e.create("Other");
+    (void)leaf->localToWorld();  // every cache on the chain filled
+    const uint64_t before = leaf->placementVersion();
+    mv.apply(root, mid, other);
+    const uint64_t moved = leaf->placementVersion();
+    EXPECT_GT(moved, before) << "read before the caches are filled again";
+    const Vec3 uncached = leaf->position();
+    (void)leaf->localToWorld();
+    EXPECT_EQ(leaf->placementVersion(), moved) << "read from the filled cache";
+    const Vec3 cached = leaf->position();
+    const Vec3 want = leaf->parent()->localToWorld().transformPoint(leaf->localPosition());
+    EXPECT_EQ(cached.x, want.x);
+    EXPECT_EQ(cached.y, want.y);
+    EXPECT_EQ(cached.z, want.z);
+    EXPECT_EQ(uncached.x, want.x);
+    e.create("Elsewhere")->setLocalPosition({1, 1, 1});
+    EXPECT_EQ(leaf->placementVersion(), moved) << "an object elsewhere moved";
+  }
+}
+
+struct Shape : Component {};
+struct Round : Shape {};
+struct Square final : Shape {};
+struct Label : Component {};
+
+// Components looked up by a type they are, a base of theirs, or neither:
+// the answers stay right when asked again (they are kept per type).
+TEST_F(EngineTest, ComponentLookupByTypeOrBaseAnswersTheSameEveryTime) {
+  Object* o = Engine::get().create("O");
+  Label* label = o->add<Label>();
+  Round* round = o->add<Round>();
+  Square* square = o->add<Square>();
+  for (int pass = 0; pass < 3; ++pass) {
+    EXPECT_EQ(o->get<Label>(), label);
+    EXPECT_EQ(o->get<Shape>(), round) << "the first of the base type";
+    EXPECT_EQ(o->get<Square>(), square);
+    std::vector<Shape*> shapes;
+    o->forEach<Shape>([&](Shape* s) { shapes.push_back(s); });
+    EXPECT_EQ(shapes, (std::vector<Shape*>{round, square}));
+    EXPECT_EQ(o->getAll<Round>(), std::vector<Round*>{round});
+  }
+  Object* bare = Engine::get().create("Bare");
+  bare->add<Label>();
+  EXPECT_EQ(bare->get<Shape>(), nullptr);
+  EXPECT_EQ(bare->get<Shape>(), nullptr) << "asked again";
+}
+
 }  // namespace
 }  // namespace rf::test

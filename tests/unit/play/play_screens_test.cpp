@@ -53,6 +53,18 @@ TEST_F(PlayScene, TheCountdownAndTheLevelCoinsShowOnceARunStarts) {
   }
 }
 
+// The practice track collects nothing, whatever level is stored: no coin
+// counter once it rides (level index 3 has coins).
+TEST_F(PlayScene, ThePracticeTrackShowsNoCoinsToCollect) {
+  GameController::levelTemplateOverride = GameController::kPracticeTemplate;
+  start(3);
+  press("InstructionPanelOKbtn");
+  frames(1);
+  EXPECT_FALSE(drawn("scoreText"));
+  EXPECT_FALSE(drawn("LevelCoinsLabel"));
+  GameController::levelTemplateOverride.clear();
+}
+
 TEST_F(PlayScene, ThePausePanelHidesTheInstructionsUntilResume) {
   start(3);
   Object* instr = gc()->InstructionsPanel;

@@ -214,6 +214,11 @@ TEST_F(ComponentsTest, AnimatorClipMovesItsTrackAndFiresEventsOncePerPass) {
   EXPECT_NEAR(o->localPosition().x, 2, 1e-5) << "a clip that does not loop holds its last key";
   an->step(5);
   EXPECT_EQ(counter->calls, 2);
+  // Held, it writes the part no more (physics takes a write for a move).
+  const uint64_t held = o->placementVersion();
+  an->step(0.1f);
+  EXPECT_EQ(o->placementVersion(), held);
+  EXPECT_NEAR(o->localPosition().x, 2, 1e-5);
 }
 
 TEST_F(ComponentsTest, ParticlesPlayStopAndEndByThemselves) {
