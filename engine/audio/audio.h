@@ -37,9 +37,10 @@
 //   mixer takes whole at the start of a render with a try-lock. Positions and
 //   finished sounds come back through atomics. A change made while a render
 //   is running takes effect by the next render.
-// - A clip made on the worker thread (addSynthesized) can be played before
-//   it is ready: its source holds at the start, silent, and begins once the
-//   samples are there.
+// - A clip made on the worker thread (addSynthesized, addOnDemand) can be
+//   played before it is ready: its source holds at the start, silent, and
+//   begins once the samples are there. Playing an on-demand clip is what
+//   has it made.
 #pragma once
 
 #include <atomic>
@@ -255,7 +256,17 @@ void shutdown();
 // throws leaves its clip silent (logged).
 void addSynthesized(const std::string& name, int channels, int frames, AudioClip::Storage storage,
                     std::function<std::vector<float>()> make, bool early);
-// Waits until every clip added so far is ready.
+// A clip made in code only once it is wanted: it is an asset named `name` at
+// once, silent, and `make` runs on the worker (after the clips queued before)
+// when a source first plays it or want() names it. Long clips that may never
+// be heard, such as a music track not chosen, cost nothing until then.
+void addOnDemand(const std::string& name, int channels, int frames, AudioClip::Storage storage,
+                 std::function<std::vector<float>()> make);
+// Queues the making of `clip` when it was added by addOnDemand() and is not
+// queued yet; nothing for any other clip. AudioSource::play() calls it.
+void want(const AudioClip& clip);
+// Waits until every clip queued so far is ready (an on-demand clip once it
+// is wanted).
 void waitForClips();
 // True when install() opened a device.
 bool deviceOpen();

@@ -6,6 +6,7 @@
 #include <malloc.h>
 #endif
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -63,6 +64,7 @@ struct State {
   std::mutex lock;
   std::condition_variable changed;
   std::deque<Job> jobs;
+  std::vector<Job> onDemand;          // added by addOnDemand and not wanted yet
   int pending = 0, pendingEarly = 0;  // added and not yet filled
   bool stopping = false;
   std::thread worker;
@@ -218,6 +220,31 @@ void addSynthesized(const std::string& name, int channels, int frames, AudioClip
     st.jobs.push_back({clip, std::move(make), early});
     ++st.pending;
     if (early) ++st.pendingEarly;
+    if (!st.worker.joinable()) st.worker = std::thread([&st] { work(st); });
+  }
+  st.changed.notify_all();
+}
+
+void addOnDemand(const std::string& name, int channels, int frames, AudioClip::Storage storage,
+                 std::function<std::vector<float>()> make) {
+  State& st = state();
+  auto clip = AudioClip::deferred(name, channels, frames, storage);
+  Assets::add<AudioClip>(name, clip);
+  std::lock_guard<std::mutex> l(st.lock);
+  st.onDemand.push_back({clip, std::move(make), false});
+}
+
+void want(const AudioClip& clip) {
+  if (clip.ready()) return;
+  State& st = state();
+  {
+    std::lock_guard<std::mutex> l(st.lock);
+    auto it = std::find_if(st.onDemand.begin(), st.onDemand.end(),
+                           [&](const Job& j) { return j.clip.get() == &clip; });
+    if (it == st.onDemand.end()) return;  // queued already, or not made on demand
+    st.jobs.push_back(std::move(*it));
+    st.onDemand.erase(it);
+    ++st.pending;
     if (!st.worker.joinable()) st.worker = std::thread([&st] { work(st); });
   }
   st.changed.notify_all();

@@ -45,6 +45,7 @@ void AudioSource::sendHold() {
 void AudioSource::play() {
   int v = voice();
   if (v < 0) return;
+  if (clip_) audio::want(*clip_);  // an on-demand clip is made from now on
   Mixer& m = Mixer::get();
   token_ = m.newToken();
   playing_ = true;
