@@ -54,6 +54,7 @@ struct Job {
   std::shared_ptr<AudioClip> clip;
   std::function<std::vector<float>()> make;
   bool early;
+  bool onDemand = false;  // logged by name when made
 };
 
 struct State {
@@ -69,7 +70,7 @@ struct State {
   bool stopping = false;
   std::thread worker;
   // Written by the worker under the lock, logged by the main thread.
-  std::vector<std::string> errors;
+  std::vector<std::string> errors, made;
   double earlyMs = 0, lateMs = 0;
   bool reportEarly = false, reportLate = false;
 };
@@ -112,7 +113,11 @@ void work(State& st) {
       (job.early ? st.earlyMs : st.lateMs) += took;
       --st.pending;
       if (job.early && --st.pendingEarly == 0) st.reportEarly = true;
-      if (!job.early && st.pending == 0) st.reportLate = true;
+      if (job.onDemand)
+        st.made.push_back("audio: \"" + job.clip->name() + "\" made in " + ms(took) + " on a worker thread");
+      else if (!job.early && std::none_of(st.jobs.begin(), st.jobs.end(),
+                                          [](const Job& j) { return !j.early && !j.onDemand; }))
+        st.reportLate = true;
     }
     st.changed.notify_all();
   }
@@ -124,13 +129,16 @@ void waitForEarly(State& st) {
 }
 
 void AudioSystem::endFrame() {
+  AudioSource::makeWantedClips();
   State& st = state();
   {
     std::lock_guard<std::mutex> l(st.lock);
     for (const std::string& e : st.errors) log::error(e);
     st.errors.clear();
     if (st.reportEarly) log::info("audio: effects made in " + ms(st.earlyMs) + " on a worker thread");
-    if (st.reportLate) log::info("audio: music made in " + ms(st.lateMs) + " on a worker thread");
+    if (st.reportLate) log::info("audio: later clips made in " + ms(st.lateMs) + " on a worker thread");
+    for (const std::string& m : st.made) log::info(m);
+    st.made.clear();
     st.reportEarly = st.reportLate = false;
   }
   if (!clocked) return;
@@ -231,7 +239,7 @@ void addOnDemand(const std::string& name, int channels, int frames, AudioClip::S
   auto clip = AudioClip::deferred(name, channels, frames, storage);
   Assets::add<AudioClip>(name, clip);
   std::lock_guard<std::mutex> l(st.lock);
-  st.onDemand.push_back({clip, std::move(make), false});
+  st.onDemand.push_back({clip, std::move(make), false, true});
 }
 
 void want(const AudioClip& clip) {
@@ -251,6 +259,7 @@ void want(const AudioClip& clip) {
 }
 
 void waitForClips() {
+  AudioSource::makeWantedClips();
   State& st = state();
   std::unique_lock<std::mutex> l(st.lock);
   st.changed.wait(l, [&] { return st.pending == 0; });

@@ -58,11 +58,11 @@ TEST(AudioClips, InstallMakesEveryClipAndTheDeviceThreadPlaysOne) {
   }
   expectSeamless(*Assets::get<AudioClip>("EngineLoop"));
   // The music tracks are made only once played.
-  auto* player = Engine::get().create("Player")->add<AudioSource>();
   for (const char* name : {"Music1", "Music2"}) {
     auto c = Assets::get<AudioClip>(name);
     ASSERT_TRUE(c);
     EXPECT_FALSE(c->ready()) << name << " made before it was played";
+    auto* player = Engine::get().create(name)->add<AudioSource>();
     player->setClip(c);
     player->play();
   }
@@ -152,29 +152,39 @@ TEST(AudioClips, TheMusicKeepsItsSamplesBitForBit) {
 }
 
 // An on-demand clip is made when first played, once, and waitForClips()
-// waits for it only from then on.
+// waits for it only from then on; one played and swapped for another in the
+// same frame is not made.
 TEST(AudioClips, AnOnDemandClipIsMadeWhenFirstPlayed) {
   audio::install(false);
-  std::atomic<int> made{0};
+  std::atomic<int> made{0}, skipped{0};
   audio::addOnDemand("Later", 1, 32, AudioClip::Storage::Pcm16, [&made] {
     ++made;
     return std::vector<float>(32, 0.5f);
   });
-  auto clip = Assets::get<AudioClip>("Later");
-  ASSERT_TRUE(clip);
+  audio::addOnDemand("Swapped", 1, 32, AudioClip::Storage::Pcm16, [&skipped] {
+    ++skipped;
+    return std::vector<float>(32, 0.25f);
+  });
+  auto clip = Assets::get<AudioClip>("Later"), swapped = Assets::get<AudioClip>("Swapped");
+  ASSERT_TRUE(clip && swapped);
   audio::waitForClips();
   Engine::get().frame(1.0 / 60.0);
   EXPECT_FALSE(clip->ready());
   EXPECT_EQ(made, 0);
   auto* s = Engine::get().create("Player")->add<AudioSource>();
+  s->setClip(swapped);
+  s->play();
   s->setClip(clip);
   s->play();
   s->play();
+  Engine::get().frame(1.0 / 60.0);
   audio::waitForClips();
   ASSERT_TRUE(clip->ready()) << "playing it did not have it made";
+  EXPECT_FALSE(swapped->ready());
   audio::want(*clip);
   audio::waitForClips();
   EXPECT_EQ(made, 1);
+  EXPECT_EQ(skipped, 0);
   EXPECT_NEAR(clip->sample(31), 0.5f, 1e-4f);
   Engine::get().reset();
   audio::shutdown();
