@@ -177,8 +177,12 @@ TEST(AudioClips, AnOnDemandClipIsMadeWhenFirstPlayed) {
   s->setClip(clip);
   s->play();
   s->play();
-  Engine::get().frame(1.0 / 60.0);
-  audio::waitForClips();
+  // The frames alone have it made.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!clip->ready() && std::chrono::steady_clock::now() < deadline) {
+    Engine::get().frame(1.0 / 60.0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
   ASSERT_TRUE(clip->ready()) << "playing it did not have it made";
   EXPECT_FALSE(swapped->ready());
   audio::want(*clip);
