@@ -37,9 +37,10 @@
 //   mixer takes whole at the start of a render with a try-lock. Positions and
 //   finished sounds come back through atomics. A change made while a render
 //   is running takes effect by the next render.
-// - A clip made on the worker thread (addSynthesized) can be played before
-//   it is ready: its source holds at the start, silent, and begins once the
-//   samples are there.
+// - A clip made on the worker thread (addSynthesized, addOnDemand) can be
+//   played before it is ready: its source holds at the start, silent, and
+//   begins once the samples are there. Playing an on-demand clip is what
+//   has it made.
 #pragma once
 
 #include <atomic>
@@ -136,6 +137,13 @@ class AudioSource : public Component {
   void onDisable() override;
   void load(FieldReader& reader) override;
 
+  // Has the on-demand clips made (audio::want) that sources played since the
+  // last call and still play, so a clip played and swapped for another in
+  // the same frame (a scene's default track, then the chosen one) is never
+  // made. The audio system calls it at the end of every frame, and
+  // audio::waitForClips() before it waits. Main thread.
+  static void makeWantedClips();
+
  private:
   int voice();            // the mixer voice, taken on first use; -1 if none is free
   void sendHold();        // tells the mixer whether the sound is held
@@ -150,6 +158,7 @@ class AudioSource : public Component {
   uint64_t token_ = 0;  // identifies the current sound
   int voice_ = -1;
   bool noVoice_ = false;
+  bool wanting_ = false;  // listed for makeWantedClips()
 };
 
 // The mixer: a fixed pool of voices, one per AudioSource.
@@ -255,7 +264,20 @@ void shutdown();
 // throws leaves its clip silent (logged).
 void addSynthesized(const std::string& name, int channels, int frames, AudioClip::Storage storage,
                     std::function<std::vector<float>()> make, bool early);
-// Waits until every clip added so far is ready.
+// A clip made in code only once it is wanted: it is an asset named `name` at
+// once, silent, and `make` runs on the worker (after the clips queued before)
+// at the end of the frame a source first plays it in, or when want() names
+// it. Long clips that may never
+// be heard, such as a music track not chosen, cost nothing until then.
+// A source that plays it before it is made holds, silent, until it is.
+void addOnDemand(const std::string& name, int channels, int frames, AudioClip::Storage storage,
+                 std::function<std::vector<float>()> make);
+// Queues the making of `clip` when it was added by addOnDemand() and is not
+// queued yet; nothing for any other clip. A source's play() has it called
+// at the end of the frame (AudioSource::makeWantedClips).
+void want(const AudioClip& clip);
+// Waits until every clip queued so far is ready, on-demand clips that
+// sources play included. Main thread.
 void waitForClips();
 // True when install() opened a device.
 bool deviceOpen();

@@ -6,6 +6,7 @@
 #include <malloc.h>
 #endif
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <cstdio>
@@ -53,6 +54,7 @@ struct Job {
   std::shared_ptr<AudioClip> clip;
   std::function<std::vector<float>()> make;
   bool early;
+  bool onDemand = false;  // logged by name when made
 };
 
 struct State {
@@ -63,11 +65,12 @@ struct State {
   std::mutex lock;
   std::condition_variable changed;
   std::deque<Job> jobs;
+  std::vector<Job> onDemand;          // added by addOnDemand and not wanted yet
   int pending = 0, pendingEarly = 0;  // added and not yet filled
   bool stopping = false;
   std::thread worker;
   // Written by the worker under the lock, logged by the main thread.
-  std::vector<std::string> errors;
+  std::vector<std::string> errors, made;
   double earlyMs = 0, lateMs = 0;
   bool reportEarly = false, reportLate = false;
 };
@@ -110,7 +113,11 @@ void work(State& st) {
       (job.early ? st.earlyMs : st.lateMs) += took;
       --st.pending;
       if (job.early && --st.pendingEarly == 0) st.reportEarly = true;
-      if (!job.early && st.pending == 0) st.reportLate = true;
+      if (job.onDemand)
+        st.made.push_back("audio: \"" + job.clip->name() + "\" made in " + ms(took) + " on a worker thread");
+      else if (!job.early && std::none_of(st.jobs.begin(), st.jobs.end(),
+                                          [](const Job& j) { return !j.early && !j.onDemand; }))
+        st.reportLate = true;
     }
     st.changed.notify_all();
   }
@@ -122,13 +129,16 @@ void waitForEarly(State& st) {
 }
 
 void AudioSystem::endFrame() {
+  AudioSource::makeWantedClips();
   State& st = state();
   {
     std::lock_guard<std::mutex> l(st.lock);
     for (const std::string& e : st.errors) log::error(e);
     st.errors.clear();
     if (st.reportEarly) log::info("audio: effects made in " + ms(st.earlyMs) + " on a worker thread");
-    if (st.reportLate) log::info("audio: music made in " + ms(st.lateMs) + " on a worker thread");
+    if (st.reportLate) log::info("audio: later clips made in " + ms(st.lateMs) + " on a worker thread");
+    for (const std::string& m : st.made) log::info(m);
+    st.made.clear();
     st.reportEarly = st.reportLate = false;
   }
   if (!clocked) return;
@@ -223,7 +233,33 @@ void addSynthesized(const std::string& name, int channels, int frames, AudioClip
   st.changed.notify_all();
 }
 
+void addOnDemand(const std::string& name, int channels, int frames, AudioClip::Storage storage,
+                 std::function<std::vector<float>()> make) {
+  State& st = state();
+  auto clip = AudioClip::deferred(name, channels, frames, storage);
+  Assets::add<AudioClip>(name, clip);
+  std::lock_guard<std::mutex> l(st.lock);
+  st.onDemand.push_back({clip, std::move(make), false, true});
+}
+
+void want(const AudioClip& clip) {
+  if (clip.ready()) return;
+  State& st = state();
+  {
+    std::lock_guard<std::mutex> l(st.lock);
+    auto it = std::find_if(st.onDemand.begin(), st.onDemand.end(),
+                           [&](const Job& j) { return j.clip.get() == &clip; });
+    if (it == st.onDemand.end()) return;  // queued already, or not made on demand
+    st.jobs.push_back(std::move(*it));
+    st.onDemand.erase(it);
+    ++st.pending;
+    if (!st.worker.joinable()) st.worker = std::thread([&st] { work(st); });
+  }
+  st.changed.notify_all();
+}
+
 void waitForClips() {
+  AudioSource::makeWantedClips();
   State& st = state();
   std::unique_lock<std::mutex> l(st.lock);
   st.changed.wait(l, [&] { return st.pending == 0; });

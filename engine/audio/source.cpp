@@ -1,6 +1,7 @@
 // AudioSource: the component side of a mixer voice. Main thread only.
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "engine/audio/audio.h"
 #include "engine/core/log.h"
@@ -8,8 +9,27 @@
 
 namespace rf {
 
+namespace {
+// Sources played since the last makeWantedClips() while their clip was not
+// ready (main thread).
+std::vector<AudioSource*>& wanting() {
+  static std::vector<AudioSource*> list;
+  return list;
+}
+}  // namespace
+
 AudioSource::~AudioSource() {
   if (voice_ >= 0) Mixer::get().releaseVoice(voice_);
+  if (wanting_) std::erase(wanting(), this);
+}
+
+void AudioSource::makeWantedClips() {
+  std::vector<AudioSource*> list;
+  list.swap(wanting());
+  for (AudioSource* s : list) {
+    s->wanting_ = false;
+    if (s->playing_ && s->clip_) audio::want(*s->clip_);
+  }
 }
 
 int AudioSource::voice() {
@@ -45,6 +65,10 @@ void AudioSource::sendHold() {
 void AudioSource::play() {
   int v = voice();
   if (v < 0) return;
+  if (clip_ && !clip_->ready() && !wanting_) {
+    wanting_ = true;
+    wanting().push_back(this);
+  }
   Mixer& m = Mixer::get();
   token_ = m.newToken();
   playing_ = true;

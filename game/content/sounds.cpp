@@ -420,13 +420,22 @@ class Song {
     }
   }
 
-  // Feeds the echo send back on itself around the loop and adds the wet part.
+  // Feeds the echo send back on itself around the loop, y[i] = send[i] +
+  // feedback * y[i - D], twice around so that the echo's state at the start
+  // is its state at the end, then adds the wet part y[i - D] and frees the
+  // send. The first time round keeps only its last D values (a ring of one
+  // delay, where the send's own last D values stand for the echo before the
+  // start); the second writes y over the send, whose sample it has just
+  // read: one delay of memory beyond the send instead of a second loop.
   void applyEcho(double delaySeconds, float feedback, float wet, Pan pan) {
     const int L = mix.frames(), D = framesOf(delaySeconds);
-    std::vector<float> y(echo);
-    for (int pass = 0; pass < 2; ++pass)
-      for (int i = 0, j = L - D; i < L; ++i, j = j + 1 == L ? 0 : j + 1) y[i] = echo[i] + feedback * y[j];
-    for (int i = 0, j = L - D; i < L; ++i, j = j + 1 == L ? 0 : j + 1) mix.add(i, wet * y[j], pan);
+    std::vector<float> ring(echo.end() - D, echo.end());
+    for (int i = 0, k = 0; i < L; ++i, k = k + 1 == D ? 0 : k + 1) ring[k] = echo[i] + feedback * ring[k];
+    // ring[(L - D + i) % D] is y[L - D + i] of the first time round.
+    for (int i = 0, k = L % D; i < D; ++i, k = k + 1 == D ? 0 : k + 1) echo[i] = echo[i] + feedback * ring[k];
+    for (int i = D; i < L; ++i) echo[i] = echo[i] + feedback * echo[i - D];
+    for (int i = 0, j = L - D; i < L; ++i, j = j + 1 == L ? 0 : j + 1) mix.add(i, wet * echo[j], pan);
+    std::vector<float>().swap(echo);
   }
 };
 
@@ -666,7 +675,7 @@ const std::vector<SoundDef>& sounds() {
                        [e] { return effect(e.seconds, e.wrap, e.make); }, true});
     for (int track : {1, 2})
       out.push_back({"Music" + std::to_string(track), 2, musicFrames(track), AudioClip::Storage::Pcm16,
-                     [track] { return makeMusic(track); }, false});
+                     [track] { return makeMusic(track); }, false, true});
     // 16-bit, as the music: half the memory, nothing lost at their level.
     for (const Effect& e : effects)
       if (!e.early)
@@ -700,8 +709,12 @@ void registerSounds() {
   static bool done = false;
   if (done) return;
   done = true;
-  for (const SoundDef& s : sounds())
-    audio::addSynthesized(s.name, s.channels, s.frames, s.storage, s.make, s.effect);
+  for (const SoundDef& s : sounds()) {
+    if (s.onDemand)
+      audio::addOnDemand(s.name, s.channels, s.frames, s.storage, s.make);
+    else
+      audio::addSynthesized(s.name, s.channels, s.frames, s.storage, s.make, s.effect);
+  }
 }
 
 }  // namespace rf::game

@@ -23,9 +23,12 @@ struct SoundDef {
   AudioClip::Storage storage;
   std::function<std::vector<float>()> make;  // the samples, channels * frames
   bool effect;                               // short: a headless run waits for it
+  bool onDemand = false;                     // made when first played: the music
 };
-// The effects a run needs from its first frame, then the music, then the
-// medal jingles (heard only after a win; effect false, so nothing waits).
+// The effects a run needs from its first frame, then the music (each track
+// made only once it is played: a run hears one of the two, and the other
+// costs no memory until it is chosen), then the medal jingles (heard only
+// after a win; effect false, so nothing waits).
 const std::vector<SoundDef>& sounds();
 
 // The effects made now, on this thread (tests, benchmarks).

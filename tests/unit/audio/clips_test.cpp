@@ -6,7 +6,9 @@
 #include <atomic>
 #include <chrono>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <thread>
 
 #include "engine/audio/audio.h"
@@ -55,9 +57,18 @@ TEST(AudioClips, InstallMakesEveryClipAndTheDeviceThreadPlaysOne) {
     EXPECT_LE(peak, 0.9f) << "headroom for the mix";
   }
   expectSeamless(*Assets::get<AudioClip>("EngineLoop"));
+  // The music tracks are made only once played.
   for (const char* name : {"Music1", "Music2"}) {
     auto c = Assets::get<AudioClip>(name);
     ASSERT_TRUE(c);
+    EXPECT_FALSE(c->ready()) << name << " made before it was played";
+    auto* player = Engine::get().create(name)->add<AudioSource>();
+    player->setClip(c);
+    player->play();
+  }
+  audio::waitForClips();
+  for (const char* name : {"Music1", "Music2"}) {
+    auto c = Assets::get<AudioClip>(name);
     ASSERT_TRUE(c->ready());
     EXPECT_EQ(c->channels(), 2);
     EXPECT_GE(c->length(), 20.0f);
@@ -117,6 +128,70 @@ TEST(AudioClips, EveryStartMakesTheSameSamples) {
   }
   EXPECT_EQ(game::makeMusic(2), game::makeMusic(2));
   EXPECT_THROW(game::musicFrames(3), std::invalid_argument);
+}
+
+// The music's samples, bit for bit as they were first made: a change in how
+// the tracks are synthesised must not change what they sound like.
+TEST(AudioClips, TheMusicKeepsItsSamplesBitForBit) {
+  const struct {
+    int track;
+    std::uint64_t hash;
+  } tracks[] = {{1, 0x52466ce630492c3dull}, {2, 0x0d1740085fda60bdull}};
+  for (const auto& t : tracks) {
+    SCOPED_TRACE(t.track);
+    const std::vector<float> s = game::makeMusic(t.track);
+    ASSERT_EQ(s.size(), static_cast<size_t>(game::musicFrames(t.track)) * 2);
+    std::uint64_t h = 1469598103934665603ull;  // FNV-1a over the bytes of each float, low byte first
+    for (float x : s) {
+      std::uint32_t b;
+      std::memcpy(&b, &x, 4);
+      for (int k = 0; k < 4; ++k) h = (h ^ ((b >> (8 * k)) & 0xffu)) * 1099511628211ull;
+    }
+    EXPECT_EQ(h, t.hash);
+  }
+}
+
+// An on-demand clip is made when first played, once, and waitForClips()
+// waits for it only from then on; one played and swapped for another in the
+// same frame is not made.
+TEST(AudioClips, AnOnDemandClipIsMadeWhenFirstPlayed) {
+  audio::install(false);
+  std::atomic<int> made{0}, skipped{0};
+  audio::addOnDemand("Later", 1, 32, AudioClip::Storage::Pcm16, [&made] {
+    ++made;
+    return std::vector<float>(32, 0.5f);
+  });
+  audio::addOnDemand("Swapped", 1, 32, AudioClip::Storage::Pcm16, [&skipped] {
+    ++skipped;
+    return std::vector<float>(32, 0.25f);
+  });
+  auto clip = Assets::get<AudioClip>("Later"), swapped = Assets::get<AudioClip>("Swapped");
+  ASSERT_TRUE(clip && swapped);
+  audio::waitForClips();
+  Engine::get().frame(1.0 / 60.0);
+  EXPECT_FALSE(clip->ready());
+  EXPECT_EQ(made, 0);
+  auto* s = Engine::get().create("Player")->add<AudioSource>();
+  s->setClip(swapped);
+  s->play();
+  s->setClip(clip);
+  s->play();
+  s->play();
+  // The frames alone have it made.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!clip->ready() && std::chrono::steady_clock::now() < deadline) {
+    Engine::get().frame(1.0 / 60.0);
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ASSERT_TRUE(clip->ready()) << "playing it did not have it made";
+  EXPECT_FALSE(swapped->ready());
+  audio::want(*clip);
+  audio::waitForClips();
+  EXPECT_EQ(made, 1);
+  EXPECT_EQ(skipped, 0);
+  EXPECT_NEAR(clip->sample(31), 0.5f, 1e-4f);
+  Engine::get().reset();
+  audio::shutdown();
 }
 
 }  // namespace
