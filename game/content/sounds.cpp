@@ -108,11 +108,15 @@ void landing(Buffer& b) {
 // The medal jingles: rising bells, one more note and a brighter top for
 // each better medal.
 void medalJingle(Buffer& b, int medal) {
-  static const std::vector<std::vector<int>> notes = {{79, 84}, {76, 79, 84}, {72, 76, 79, 84, 88}};
-  const std::vector<int>& n = notes[static_cast<size_t>(medal - 1)];
+  // Plain arrays, not a static container: the audio worker may still be
+  // making a jingle while a process exits, after such statics are destroyed.
+  static constexpr int kNotes[3][5] = {{79, 84}, {76, 79, 84}, {72, 76, 79, 84, 88}};
+  static constexpr size_t kCount[3] = {2, 3, 5};
+  const int* n = kNotes[medal - 1];
+  const size_t count = kCount[medal - 1];
   const double gap = medal == 3 ? 0.085 : 0.11;
-  for (size_t k = 0; k < n.size(); ++k) {
-    const bool last = k + 1 == n.size();
+  for (size_t k = 0; k < count; ++k) {
+    const bool last = k + 1 == count;
     addBell(b, k * gap, midiHz(n[k]), last ? 0.45 : 0.18, last ? 1.0f : 0.75f);
     if (last) addBell(b, k * gap + 0.01, midiHz(n[k] + 12), 0.3, 0.25f * medal);
   }
