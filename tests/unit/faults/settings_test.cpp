@@ -10,9 +10,13 @@
 
 #include "fixture.h"
 #include "game/common/keys.h"
+#include "tests/unit/support/unprivileged.h"
 
 namespace rf::faults {
 namespace {
+
+using test::Rerun;
+using test::rerunUnprivileged;
 
 namespace keys = game::keys;
 
@@ -91,37 +95,6 @@ TEST_F(BadSettings, CorruptDatabaseIsMovedAsideAndTheGameStartsOnWhatStillReads)
     ASSERT_TRUE(again.open(dataDir().string()));
     EXPECT_EQ(again.getInt(keys::Score), 5) << "the fresh database is saved to";
   }
-}
-
-// Root writes anywhere, so as root this test runs again in a fresh process of
-// its own as an unprivileged user ("nobody"), and passes when that run
-// passes. Not forked in place: this process has threads (the SDK worker, the
-// settings writer) that a forked child would lack.
-enum class Rerun { NotNeeded, Done, Impossible };
-constexpr int kCannotRun = 77;
-
-Rerun rerunUnprivileged() {
-  if (::geteuid() != 0) return Rerun::NotNeeded;
-  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-  const std::string filter = std::string("--gtest_filter=") + info->test_suite_name() + "." + info->name();
-  std::fflush(nullptr);
-  pid_t pid = ::fork();
-  if (pid == 0) {
-    if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0) {
-      std::fprintf(stderr, "cannot become an unprivileged user: %s\n", std::strerror(errno));
-      ::_exit(kCannotRun);
-    }
-    const char* argv[] = {"test_faults", filter.c_str(), nullptr};
-    ::execv("/proc/self/exe", const_cast<char**>(argv));
-    std::fprintf(stderr, "an unprivileged user cannot run this test program: %s\n", std::strerror(errno));
-    ::_exit(kCannotRun);
-  }
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  if (WIFEXITED(status) && WEXITSTATUS(status) == kCannotRun) return Rerun::Impossible;
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
-      << "the unprivileged run failed (status " << status << "); its output is above";
-  return Rerun::Done;
 }
 
 TEST_F(BadSettings, ReadOnlyDatabaseKeepsItsValuesAndTheGameRunsInMemoryAndSaysSo) {

@@ -33,11 +33,15 @@
 #include "engine/store/blobs.h"
 #include "engine/store/settings.h"
 #include "tests/unit/support/log_lines.h"
+#include "tests/unit/support/unprivileged.h"
 
 namespace fs = std::filesystem;
 
 namespace rf {
 namespace {
+
+using test::Rerun;
+using test::rerunUnprivileged;
 
 using test::LogLines;
 using Value = Settings::Value;
@@ -1062,36 +1066,6 @@ struct ReadOnlyCase {
   Existing existing;
   bool lockDir;  // else only the file is made read-only
 };
-
-// Root writes anywhere, so as root the test runs again in a fresh process of
-// its own as an unprivileged user ("nobody"), and passes when that run passes.
-// Not forked in place: the store's writer threads would be missing in a child.
-enum class Rerun { NotNeeded, Done, Impossible };
-constexpr int kCannotRun = 77;
-
-Rerun rerunUnprivileged() {
-  if (::geteuid() != 0) return Rerun::NotNeeded;
-  const auto* info = ::testing::UnitTest::GetInstance()->current_test_info();
-  const std::string filter = std::string("--gtest_filter=") + info->test_suite_name() + "." + info->name();
-  std::fflush(nullptr);
-  pid_t pid = ::fork();
-  if (pid == 0) {
-    if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0) {
-      std::fprintf(stderr, "cannot become an unprivileged user: %s\n", std::strerror(errno));
-      ::_exit(kCannotRun);
-    }
-    const char* argv[] = {"test_store", filter.c_str(), nullptr};
-    ::execv("/proc/self/exe", const_cast<char**>(argv));
-    std::fprintf(stderr, "an unprivileged user cannot run this test program: %s\n", std::strerror(errno));
-    ::_exit(kCannotRun);
-  }
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  if (WIFEXITED(status) && WEXITSTATUS(status) == kCannotRun) return Rerun::Impossible;
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0)
-      << "the unprivileged run failed (status " << status << "); its output is above";
-  return Rerun::Done;
-}
 
 TEST(StoreReadOnly, KeptInMemoryWithOneWarning) {
   switch (rerunUnprivileged()) {
