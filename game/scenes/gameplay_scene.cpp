@@ -254,9 +254,9 @@ void buildHud(Object* play, GameController* gc, LevelTask* lt) {
       ->outlineWidth = 1;
 
   Image* front =
-      makeImage(play, "FrontFImage", kTopLeft, {50, -160}, {60, 60}, Color::white(), Shape::RoundedRect);
+      makeImage(play, "FrontFImage", kTopLeft, {50, -170}, {60, 60}, Color::white(), Shape::RoundedRect);
   Image* back =
-      makeImage(play, "BackFImage", kTopLeft, {120, -160}, {60, 60}, Color::white(), Shape::RoundedRect);
+      makeImage(play, "BackFImage", kTopLeft, {120, -170}, {60, 60}, Color::white(), Shape::RoundedRect);
   for (Image* icon : {front, back}) {
     icon->setRaycastTarget(false);
     // Child 0 is the tick that turns green once the flip is made.
