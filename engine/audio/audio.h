@@ -261,7 +261,10 @@ void shutdown();
 // they were added, off the path to the first frame. A mix without a device
 // waits for the `early` clips (short effects) added before it, so a headless
 // run hears them from its first frame, the same in every run. A `make` that
-// throws leaves its clip silent (logged).
+// throws leaves its clip silent (logged). The worker may still be running a
+// `make` while the process exits and its statics are destroyed, so a `make`
+// (and addOnDemand's) reads no static with a destructor: constant tables are
+// plain arrays.
 void addSynthesized(const std::string& name, int channels, int frames, AudioClip::Storage storage,
                     std::function<std::vector<float>()> make, bool early);
 // A clip made in code only once it is wanted: it is an asset named `name` at

@@ -36,6 +36,24 @@ FlipStep at(float z, bool air = true) {
 const FlipStep kCrash{FlipStep::Crash};
 const FlipStep kNoContinue{FlipStep::NoContinue};
 
+// A level controller that never wakes: only its fields are read.
+GameController* sleepingController() {
+  Object* holder = Engine::get().create("GameControllerHolder");
+  holder->setActive(false);
+  auto* gc = holder->add<GameController>();
+  GameController::instance = gc;
+  return gc;
+}
+
+// The flip message on a canvas of the controller's, hidden as the scene
+// builds it.
+Object* addFlipMessage(GameController* gc) {
+  Object* canvas = ui::makeCanvas("Canvas");
+  gc->FlipSuccessText = ui::makeText(canvas, "FlipSuccessText", "", {0.5f, 0.5f}, {0, 0}, {300, 60});
+  gc->FlipSuccessText->object().setActive(false);
+  return canvas;
+}
+
 TEST_F(Controller, FlipBands) {
   struct Case {
     const char* what;
@@ -99,14 +117,8 @@ TEST_F(Controller, FlipBands) {
 }
 
 TEST_F(Controller, CountedFlipPaysAndShowsItsMessageForTwoSeconds) {
-  // A level controller that never wakes: only its fields are read.
-  Object* holder = Engine::get().create("GameControllerHolder");
-  holder->setActive(false);
-  auto* gc = holder->add<GameController>();
-  GameController::instance = gc;
-  Object* canvas = ui::makeCanvas("Canvas");
-  gc->FlipSuccessText = ui::makeText(canvas, "FlipSuccessText", "", {0.5f, 0.5f}, {0, 0}, {300, 60});
-  gc->FlipSuccessText->object().setActive(false);
+  GameController* gc = sleepingController();
+  Object* canvas = addFlipMessage(gc);
   gc->totalCoinsText = ui::makeText(canvas, "totalCoinsText", "", {0.5f, 0.5f}, {0, 100}, {300, 60});
   for (Object** icon : {&gc->FrontFImage, &gc->BackFImage}) {
     *icon = ui::makeRect(canvas, "Icon", {0.5f, 0.5f}, {0, 0}, {50, 50});
@@ -238,10 +250,7 @@ TEST_F(Controller, KeysSetTheControlsUnlessTheInstructionsCoverTheScreen) {
     EXPECT_FALSE(mc->*b.flag);
   }
 
-  Object* holder = Engine::get().create("GameControllerHolder");
-  holder->setActive(false);
-  auto* gc = holder->add<GameController>();
-  GameController::instance = gc;
+  GameController* gc = sleepingController();
   gc->InstructionsPanel = Engine::get().create("InstructionsPanel");
   input::injectKey(Key::Right, true);
   frames(1);
@@ -306,14 +315,8 @@ TEST_F(Controller, RotationIndicatorInTheAirAndAlmostOnALandingPastHalfATurn) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     SetUp();
-    // A level controller that never wakes: only its fields are read.
-    Object* holder = Engine::get().create("GameControllerHolder");
-    holder->setActive(false);
-    auto* gc = holder->add<GameController>();
-    GameController::instance = gc;
-    Object* canvas = ui::makeCanvas("Canvas");
-    gc->FlipSuccessText = ui::makeText(canvas, "FlipSuccessText", "", {0.5f, 0.5f}, {0, 0}, {300, 60});
-    gc->FlipSuccessText->object().setActive(false);
+    GameController* gc = sleepingController();
+    Object* canvas = addFlipMessage(gc);
     gc->RotationText = ui::makeText(canvas, "RotationText", "", {0.5f, 1}, {0, -150}, {300, 60});
     gc->RotationText->object().setActive(false);
     std::string lastShown;

@@ -15,9 +15,6 @@
 namespace rf::faults {
 namespace {
 
-using test::Rerun;
-using test::rerunUnprivileged;
-
 namespace keys = game::keys;
 
 // A database with some progress, written by the store itself.
@@ -98,14 +95,7 @@ TEST_F(BadSettings, CorruptDatabaseIsMovedAsideAndTheGameStartsOnWhatStillReads)
 }
 
 TEST_F(BadSettings, ReadOnlyDatabaseKeepsItsValuesAndTheGameRunsInMemoryAndSaysSo) {
-  switch (rerunUnprivileged()) {
-    case Rerun::Done:
-      return;
-    case Rerun::Impossible:
-      GTEST_SKIP() << "running as root, and no unprivileged run is possible here";
-    case Rerun::NotNeeded:
-      break;
-  }
+  RF_RUN_AS_UNPRIVILEGED_USER();
   const std::string good = progressDatabase(dataDir());
   fs::permissions(database(), fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
   fs::permissions(dataDir(), fs::perms::owner_read | fs::perms::owner_exec | fs::perms::group_read |

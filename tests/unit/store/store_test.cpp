@@ -40,9 +40,6 @@ namespace fs = std::filesystem;
 namespace rf {
 namespace {
 
-using test::Rerun;
-using test::rerunUnprivileged;
-
 using test::LogLines;
 using Value = Settings::Value;
 
@@ -1068,14 +1065,7 @@ struct ReadOnlyCase {
 };
 
 TEST(StoreReadOnly, KeptInMemoryWithOneWarning) {
-  switch (rerunUnprivileged()) {
-    case Rerun::Done:
-      return;
-    case Rerun::Impossible:
-      GTEST_SKIP() << "running as root, and no unprivileged run is possible here";
-    case Rerun::NotNeeded:
-      break;
-  }
+  RF_RUN_AS_UNPRIVILEGED_USER();
   const ReadOnlyCase cases[] = {
       {"read-only directory with a database", Existing::Database, true},
       {"read-only directory, rows still in the WAL", Existing::OnlyInWal, true},

@@ -49,3 +49,15 @@ inline Rerun rerunUnprivileged() {
 }
 
 }  // namespace rf::test
+
+// At the top of such a test: as root, the test is the unprivileged run's
+// result (or skipped where that run is impossible); otherwise it goes on.
+#define RF_RUN_AS_UNPRIVILEGED_USER()                                              \
+  switch (::rf::test::rerunUnprivileged()) {                                       \
+    case ::rf::test::Rerun::Done:                                                  \
+      return;                                                                      \
+    case ::rf::test::Rerun::Impossible:                                            \
+      GTEST_SKIP() << "running as root, and no unprivileged run is possible here"; \
+    case ::rf::test::Rerun::NotNeeded:                                             \
+      break;                                                                       \
+  }
