@@ -245,6 +245,16 @@ def gate(L, x, clearance=3.0, top=7.0, name="Gate"):
                "components": [{"type": "MeshRenderer", "mesh": "Box", "material": "Metal"}]})
 
 
+def flip_tower(L, height=2.5):
+    """A tower from x = 60 to 105, `height` high, climbed at 12 degrees, with
+    a 5 m front-flip kicker (36 degree lip) at its end, a sheer drop behind
+    and a domino chain past its landing: a front flip has room there."""
+    L.profile([(60, 0), (60 + run(height, 12), height), (105, height), (105, 0)], name="Tower", smooth=3,
+              comment="A tower with the front-flip kicker at its end and a sheer drop behind.")
+    L.kicker(105 - 15.388, 5, 36, base=height)
+    L.chain(138)
+
+
 def gated_kicker(L, x, height=2.0, lip=25.0, gate_at=14.5, material="Wood"):
     """A kicker with a gate `gate_at` past its lip: met flat out, the bike
     flies into the wall; braked before the kicker it lands short of the gate
@@ -461,11 +471,7 @@ def fan_kicker(L):
 def switchback(L):
     L.ground(-20, 820)
     L.bumps(20, 2, 0.4, 8)
-    deck = 2.5
-    L.profile([(60, 0), (60 + run(deck, 12), deck), (105, deck), (105, 0)], name="Tower", smooth=3,
-              comment="A tower with the front-flip kicker at its end and a sheer drop behind.")
-    L.kicker(105 - 15.388, 5, 36, base=deck)
-    L.chain(138)
+    flip_tower(L)
     L.bumps(155, 2, 0.4, 8)
     dock = 0.8
     kicker_deck(L, 180, 220, dock, 15, "Dock", "A dock with the back-flip kicker at its end.")
@@ -634,11 +640,7 @@ def pinwheel_park(L):
     L.ground(-20, 1000)
     L.coin(20, 1.1, count=2, step=(3, 0))
     L.bumps(35, 2, 0.4, 8)
-    high = 2.5
-    L.profile([(60, 0), (60 + run(high, 12), high), (105, high), (105, 0)], name="Tower", smooth=3,
-              comment="A tower with the front-flip kicker at its end and a sheer drop behind.")
-    L.kicker(105 - 15.388, 5, 36, base=high)
-    L.chain(138)
+    flip_tower(L)
     L.coin(150, 1.1, count=2, step=(3, 0))
     L.bumps(160, 2, 0.4, 8)
     L.checkpoint(190)
@@ -729,11 +731,7 @@ def ball_pit(L):
 def switch_valley(L):
     L.ground(-20, 980)
     L.bumps(20, 2, 0.4, 8)
-    high = 2.5
-    L.profile([(60, 0), (60 + run(high, 12), high), (105, high), (105, 0)], name="Tower", smooth=3,
-              comment="A tower with the front-flip kicker at its end and a sheer drop behind.")
-    L.kicker(105 - 15.388, 5, 36, base=high)
-    L.chain(138)
+    flip_tower(L)
     L.bumps(155, 2, 0.4, 8)
     L.checkpoint(185)
     L.hill(195, 6, 16, 12, 16, name="Hill")
@@ -762,11 +760,7 @@ def water_works(L):
     L.ground(-20, 1000)
     L.coin(20, 1.1, count=3, step=(3, 0))
     L.bumps(35, 2, 0.4, 8)
-    high = 2.5
-    L.profile([(60, 0), (60 + run(high, 12), high), (105, high), (105, 0)], name="Tower", smooth=3,
-              comment="A tower with the front-flip kicker at its end and a sheer drop behind.")
-    L.kicker(105 - 15.388, 5, 36, base=high)
-    L.chain(138)
+    flip_tower(L)
     L.valley(160, 2.5, 10, 25, 10, name="Pond")
     L.water(187, z=7)
     L.coin(187, -1.4)
